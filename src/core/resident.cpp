@@ -1,0 +1,33 @@
+#include <cstdint>
+
+#include "core/resident.h"
+#include "core/services.h"
+#include "pc/program_interface.h"
+
+namespace {
+pc::FarPtr savedResidentVector;
+bool markerPlaced = false;
+constexpr std::uint16_t kVectorOffset = kResidentVector * 4;
+}  // namespace
+
+void ResidentCheck() {
+  markerPlaced = false;
+  if (pc::PeekWord(0, kVectorOffset) == kResidentMarkerWord &&
+      pc::PeekWord(0, kVectorOffset + 2) == kResidentMarkerWord) {
+    WriteLine();
+    WriteLine("Ondascope is already installed.");
+    WriteLine("Type EXIT to go back to Ondascope.");
+    WriteLine();
+    EndProgram(0);
+  }
+  savedResidentVector = GetInterruptVector(kResidentVector);
+  pc::PokeWord(0, kVectorOffset, kResidentMarkerWord);
+  pc::PokeWord(0, kVectorOffset + 2, kResidentMarkerWord);
+  markerPlaced = true;
+}
+
+void RestoreResidentVector() {
+  if (!markerPlaced) return;
+  pc::PokeWord(0, kVectorOffset, savedResidentVector.offset);
+  pc::PokeWord(0, kVectorOffset + 2, savedResidentVector.segment);
+}

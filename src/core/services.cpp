@@ -1,0 +1,159 @@
+#include "core/services.h"
+
+#include "pc/bios_data_area.h"
+#include "pc/program_interface.h"
+
+namespace {
+constexpr std::uint16_t kBiosDataSegment = 0x40;
+constexpr std::uint16_t Offset(std::uint32_t linear) {
+  return static_cast<std::uint16_t>(linear - pc::bda::kBase);
+}
+}  // namespace
+
+bool OpenFile(std::string_view path, std::uint8_t accessMode, std::uint16_t& handle) {
+  const pc::DosResult result = pc::dos::Open(path, accessMode);
+  if (!result.ok()) return false;
+  handle = static_cast<std::uint16_t>(result.value);
+  return true;
+}
+
+bool ReadBlock(std::uint16_t handle, void* buffer, std::size_t count) {
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  // DOS moves at most 65,535 bytes a call.
+  while (count > 0) {
+    const auto chunk = static_cast<std::uint16_t>(count > 0xFFFF ? 0xFFFF : count);
+    const pc::DosResult result = pc::dos::Read(handle, bytes, chunk);
+    if (!result.ok() || result.value != chunk) return false;
+    bytes += chunk;
+    count -= chunk;
+  }
+  return true;
+}
+
+bool SeekFile(std::uint16_t handle, std::uint32_t position) {
+  return pc::dos::Seek(handle, 0, static_cast<std::int32_t>(position)).ok();
+}
+
+bool FileSize(std::uint16_t handle, std::uint32_t& size) {
+  const pc::DosResult here = pc::dos::Seek(handle, 1, 0);
+  const pc::DosResult end = pc::dos::Seek(handle, 2, 0);
+  if (!here.ok() || !end.ok()) return false;
+  size = end.value;
+  return pc::dos::Seek(handle, 0, static_cast<std::int32_t>(here.value)).ok();
+}
+
+void CloseFile(std::uint16_t handle) {
+  pc::dos::Close(handle);
+}
+
+std::uint16_t FindFirst(std::string_view pattern, std::uint8_t attributes, SearchRecord& record) {
+  return pc::dos::FindFirst(pattern, attributes, record.data).error;
+}
+
+std::uint16_t FindNext(SearchRecord& record) {
+  return pc::dos::FindNext(record.data).error;
+}
+
+std::uint8_t CurrentDrive() {
+  return pc::dos::CurrentDrive();
+}
+
+std::uint8_t SelectDrive(std::uint8_t drive) {
+  return pc::dos::SelectDrive(drive);
+}
+
+std::string FullPath(std::string_view name) {
+  std::string out;
+  if (!pc::dos::FullPath(name, out).ok()) return std::string(name);
+  return out;
+}
+
+void* PoolAllocate(std::size_t bytes) {
+  return pc::dos::Allocate(bytes);
+}
+void PoolFree(void* block) {
+  if (block != nullptr) pc::dos::Free(block);
+}
+std::size_t PoolLargestFree() {
+  return pc::dos::LargestFreeBlock();
+}
+
+void* PoolAllocateOrStop(std::size_t bytes) {
+  void* block = PoolAllocate(bytes);
+  if (block == nullptr) {
+    // What the run-time environment does when its heap overflows.
+    WriteLine("Runtime error 203: out of memory.");
+    pc::dos::Exit(203);
+  }
+  return block;
+}
+
+pc::FarPtr GetInterruptVector(std::uint8_t vector) {
+  return pc::dos::GetVector(vector);
+}
+void SetInterruptVector(std::uint8_t vector, pc::FarPtr address) {
+  pc::dos::SetVector(vector, address);
+}
+void SetInterruptHandler(std::uint8_t vector, pc::InterruptHandler handler) {
+  pc::dos::SetVector(vector, pc::HandlerAddress(handler));
+}
+
+std::string ProgramPath() {
+  return pc::dos::ProgramPath();
+}
+std::size_t ArgumentCount() {
+  return pc::dos::Arguments().size();
+}
+std::string Argument(std::size_t index) {
+  const auto arguments = pc::dos::Arguments();
+  return index >= 1 && index <= arguments.size() ? arguments[index - 1] : std::string();
+}
+std::string FirstArgument() {
+  return Argument(1);
+}
+
+bool SetSystemTime(int hours, int minutes, int seconds, int hundredths) {
+  return pc::dos::SetTime(pc::DosTime{hours, minutes, seconds, hundredths});
+}
+bool SetSystemDate(int year, int month, int day) {
+  return pc::dos::SetDate(pc::DosDate{year, month, day});
+}
+
+void WriteText(std::string_view text) {
+  pc::dos::WriteText(text);
+}
+void WriteLine(std::string_view text) {
+  pc::dos::WriteText(text);
+  pc::dos::WriteText("\r\n");
+}
+std::uint8_t ReadConsoleKey() {
+  return pc::dos::ReadCharacter();
+}
+void EndProgram(std::uint8_t exitCode) {
+  pc::dos::Exit(exitCode);
+}
+
+void SetVideoMode(std::uint8_t mode) {
+  pc::bios::SetVideoMode(mode);
+}
+void SetTextCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
+  pc::bios::SetCursorShape(startLine, endLine);
+}
+
+bool KeyBufferEmpty() {
+  return pc::PeekWord(kBiosDataSegment, Offset(pc::bda::kKeyboardHead)) ==
+         pc::PeekWord(kBiosDataSegment, Offset(pc::bda::kKeyboardTail));
+}
+std::uint32_t BiosTickCount() {
+  return pc::PeekLong(kBiosDataSegment, Offset(pc::bda::kTimerTicks));
+}
+std::uint8_t BiosVideoMode() {
+  return pc::PeekByte(kBiosDataSegment, Offset(pc::bda::kVideoMode));
+}
+std::uint16_t BiosColumns() {
+  return pc::PeekWord(kBiosDataSegment, Offset(pc::bda::kColumns));
+}
+std::uint16_t BiosParallelPort(int number) {
+  return pc::PeekWord(kBiosDataSegment,
+                      Offset(number == 1 ? pc::bda::kLpt1Port : pc::bda::kLpt2Port));
+}

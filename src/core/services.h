@@ -1,0 +1,77 @@
+#pragma once
+
+// The program's own wrappers for the operating-system and BIOS services it uses: one place that
+// knows how each service is called and what counts as failure.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "pc/dos_file_system.h"
+#include "pc/memory.h"
+#include "pc/vector_table.h"
+
+// --- Files ---
+// Access modes of OpenFile.
+constexpr std::uint8_t kOpenRead = 0;
+constexpr std::uint8_t kOpenReadWrite = 2;
+
+bool OpenFile(std::string_view path, std::uint8_t accessMode, std::uint16_t& handle);
+// Fewer bytes than asked counts as failure; what did arrive stays in the buffer.
+bool ReadBlock(std::uint16_t handle, void* buffer, std::size_t count);
+bool SeekFile(std::uint16_t handle, std::uint32_t position);
+bool FileSize(std::uint16_t handle, std::uint32_t& size);
+void CloseFile(std::uint16_t handle);
+
+// --- Directory search, drives, paths ---
+struct SearchRecord {
+  pc::DosFindData data;
+  std::uint8_t attributes() const { return data.attributes; }
+  std::uint32_t size() const { return data.size; }
+  const std::string& name() const { return data.name; }
+};
+// Answer the DOS error code, 0 on success.
+std::uint16_t FindFirst(std::string_view pattern, std::uint8_t attributes, SearchRecord& record);
+std::uint16_t FindNext(SearchRecord& record);
+std::uint8_t CurrentDrive();
+std::uint8_t SelectDrive(std::uint8_t drive);
+std::string FullPath(std::string_view name);
+
+// --- Memory pool ---
+// Null when there is no room (the caller decides whether that stops the program).
+void* PoolAllocate(std::size_t bytes);
+void PoolFree(void* block);
+std::size_t PoolLargestFree();
+// Allocates or ends the program with the run-time environment's out-of-memory stop.
+void* PoolAllocateOrStop(std::size_t bytes);
+
+// --- Interrupt vectors ---
+pc::FarPtr GetInterruptVector(std::uint8_t vector);
+void SetInterruptVector(std::uint8_t vector, pc::FarPtr address);
+void SetInterruptHandler(std::uint8_t vector, pc::InterruptHandler handler);
+
+// --- Program, time, console ---
+std::string ProgramPath();
+std::string FirstArgument();  // empty when there is none
+std::size_t ArgumentCount();
+std::string Argument(std::size_t index);  // 1-based
+bool SetSystemTime(int hours, int minutes, int seconds, int hundredths);
+bool SetSystemDate(int year, int month, int day);
+void WriteLine(std::string_view text = {});
+void WriteText(std::string_view text);
+// A key as its character code; an extended key as 0, then its scan code at the next call.
+std::uint8_t ReadConsoleKey();
+[[noreturn]] void EndProgram(std::uint8_t exitCode);
+
+// --- Video BIOS ---
+void SetVideoMode(std::uint8_t mode);
+void SetTextCursorShape(std::uint8_t startLine, std::uint8_t endLine);
+
+// --- BIOS data area ---
+bool KeyBufferEmpty();
+std::uint32_t BiosTickCount();
+std::uint8_t BiosVideoMode();
+std::uint16_t BiosColumns();
+// Data port of parallel port 1 or 2 as the BIOS found it; 0 when absent.
+std::uint16_t BiosParallelPort(int number);

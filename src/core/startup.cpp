@@ -1,0 +1,63 @@
+#include <cstring>
+
+#include "core/core_state.h"
+#include "core/keyboard_commands.h"
+#include "core/program.h"
+#include "core/resident.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "engine/module.h"
+#include "pc/program_interface.h"
+#include "visuals/status_panel.h"
+
+CoreState coreState;
+std::uint8_t* scopeBuffer = nullptr;
+
+namespace {
+
+// Every subsystem's start-up initialisation, in the order later steps rely on.
+void InitSubsystems() {
+  // The run-time environment starts with its records cleared, as a freshly loaded program has.
+  coreState = CoreState{};
+  scopeBuffer = nullptr;
+  ResetModule();
+  SetTextCursorShape(6, 7);
+  ResidentCheck();
+  InitConfiguration();
+  InitStatusPanel();
+}
+
+// Until the file list exists, the module named on the command line is loaded and kept when it
+// loads without error.
+void LoadCommandLineModule() {
+  const std::string argument = FirstArgument();
+  if (argument.empty()) return;
+  const std::string path = FullPath(argument);
+  LoadModule(path);
+  const std::size_t nameStart = path.find_last_of("\\:") + 1;
+  coreState.currentFileName = std::string_view(path).substr(nameStart);
+  coreState.moduleLoaded = loadError == load_error::kOk;
+  coreState.loadFailed = !coreState.moduleLoaded;
+  if (!coreState.moduleLoaded) FreeModule();
+}
+
+}  // namespace
+
+void ProgramMain() {
+  InitSubsystems();
+
+  coreState.quitRequested = false;
+  coreState.moduleLoaded = false;
+  coreState.currentFileName.Clear();
+  ReadConfiguration();
+  LoadCommandLineModule();
+  scopeBuffer = static_cast<std::uint8_t*>(PoolAllocateOrStop(kScopeBufferBytes));
+  std::memset(scopeBuffer, 0xFF, kScopeBufferBytes);
+
+  MainLoop();
+
+  if (coreState.moduleLoaded) FreeModule();
+  PoolFree(scopeBuffer);
+  scopeBuffer = nullptr;
+  EndProgram(0);
+}

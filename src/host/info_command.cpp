@@ -1,0 +1,47 @@
+#include "host/info_command.h"
+
+#include <cstring>
+#include <string>
+
+#include "engine/module.h"
+#include "host/json_writer.h"
+
+namespace host {
+
+namespace {
+
+template <std::size_t N>
+std::string_view UpToZero(const std::array<char, N>& bytes) {
+  const void* zero = std::memchr(bytes.data(), 0, N);
+  const std::size_t length = zero == nullptr ? N : static_cast<const char*>(zero) - bytes.data();
+  return std::string_view(bytes.data(), length);
+}
+
+}  // namespace
+
+int RunInfo(const MachineSetup& setup, std::ostream& out) {
+  MachineSetup quiet = setup;
+  quiet.quiet = true;
+  auto machine = MakeMachine(quiet);
+  pc::MachineBinding binding(*machine);
+  ResetModule();
+  const auto arguments = machine->dos().Arguments();
+  LoadModule(arguments.empty() ? std::string() : arguments.front());
+
+  out << "{\"loadError\":" << int{loadError} << ",\"sampleCount\":" << int{module.sampleCount}
+      << ",\"title\":" << JsonString(UpToZero(module.title))
+      << ",\"songLength\":" << int{module.songLength}
+      << ",\"patternCount\":" << int{module.patternCount} << ",\"samples\":[";
+  for (int i = 0; i < module.sampleCount; ++i) {
+    const SampleHeader& sample = module.samples[i];
+    out << (i == 0 ? "" : ",") << "{\"name\":" << JsonString(UpToZero(sample.name))
+        << ",\"length\":" << sample.length << ",\"volume\":" << int{sample.volume}
+        << ",\"finetune\":" << int{sample.finetune} << ",\"loopStart\":" << sample.loopStart
+        << ",\"loopEnd\":" << sample.loopEnd << "}";
+  }
+  out << "]}\n";
+  FreeModule();
+  return 0;
+}
+
+}  // namespace host

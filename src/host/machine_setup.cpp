@@ -1,0 +1,43 @@
+#include "host/machine_setup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<pc::Machine> MakeMachine(const MachineSetup& setup) {
+  pc::MachineOptions options;
+  options.poolBytes = setup.poolBytes;
+  if (!setup.quiet) {
+    options.consoleLine = [](std::string_view line) { std::cout << line << '\n' << std::flush; };
+  }
+  options.report = [](std::string_view text) { std::cerr << text << '\n'; };
+  auto machine = std::make_unique<pc::Machine>(options);
+
+  pc::DosFileSystem& files = machine->dos().files();
+  files.AddEmptyDrive(0);
+  files.AddEmptyDrive(1);
+  files.MapDrive(2, "/");
+  const char* home = std::getenv("HOME");
+  files.MapDrive(3, home != nullptr && *home != '\0' ? fs::path(home) : fs::path("/"));
+
+  std::error_code error;
+  const fs::path executable = fs::weakly_canonical(fs::absolute(setup.executable, error), error);
+  files.AddNameBinding(executable.parent_path(),
+                       pc::NameBinding{executable.stem().string(), kProgramDosStem, "EXE"});
+  files.SetCurrentFromHost(fs::current_path(error));
+
+  std::vector<std::string> arguments;
+  for (const std::string& argument : setup.fileArguments) {
+    const auto dosPath = files.DosPathOf(argument);
+    arguments.push_back(dosPath ? *dosPath : argument);
+  }
+  machine->dos().SetProgram(files.DosPathOf(executable).value_or("C:\\ONDASCOP.EXE"),
+                            std::move(arguments));
+  return machine;
+}
+
+}  // namespace host

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+
+namespace host {
+
+struct MachineSetup {
+  std::filesystem::path executable;        // the program file
+  std::vector<std::string> fileArguments;  // host paths, as the user typed them
+  std::size_t poolBytes = 16u << 20;
+  bool quiet = false;  // keep the text screen off standard output
+};
+
+// A machine as the program expects to find it: drives A: and B: without disks, C: the host's
+// root, D: the home folder, the current directory the host's, the program file presented as
+// ONDASCOP.EXE beside its configuration file, and file arguments turned into DOS paths.
+std::unique_ptr<pc::Machine> MakeMachine(const MachineSetup& setup);
+
+// The program file's DOS name, whatever the executable is called on the host.
+inline constexpr char kProgramDosStem[] = "ONDASCOP";
+
+}  // namespace host

@@ -1,0 +1,38 @@
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/headless_run.h"
+#include "host/info_command.h"
+#include "host/machine_setup.h"
+
+namespace {
+
+// The executable as the kernel knows it, so that the program file is found wherever it lies.
+std::filesystem::path OwnExecutable(const char* argv0) {
+  std::error_code error;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path(argv0) : self;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Ondascope: a four-channel MOD player with live visualisations, on an emulated PC"};
+  app.set_version_flag("--version", "Ondascope 2.0");
+  std::vector<std::string> files;
+  std::string infoFile;
+  app.add_option("FILE", files, "module file(s) to play");
+  app.add_option("--info", infoFile, "print what the loader finds in FILE as JSON, then exit");
+  CLI11_PARSE(app, argc, argv);
+
+  host::MachineSetup setup;
+  setup.executable = OwnExecutable(argv[0]);
+  if (!infoFile.empty()) {
+    setup.fileArguments = {infoFile};
+    return host::RunInfo(setup, std::cout);
+  }
+  setup.fileArguments = files;
+  return host::RunHeadless(setup);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/dos_file_system.h"
+#include "pc/dos_memory.h"
+#include "pc/memory.h"
+
+namespace pc {
+
+class Machine;
+
+// Thrown by the end-of-program service; the machine's runner catches it.
+struct ProgramExit {
+  int code = 0;
+};
+
+struct DosTime {
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+};
+
+struct DosDate {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+};
+
+// The DOS services (interrupt 21h) the program uses, on the machine's BIOS and host files.
+class Dos {
+ public:
+  Dos(Machine& machine, std::size_t poolBytes);
+
+  DosFileSystem& files() { return files_; }
+  DosMemory& memory() { return memory_; }
+
+  // Console: functions 02h/09h/40h on standard output, 07h for keys (an extended key answers 0
+  // first and its scan code at the next call).
+  void WriteConsole(std::string_view text);
+  std::uint8_t ReadCharacter();
+  bool CharacterWaiting() const;
+
+  FarPtr GetVector(std::uint8_t vector) const;
+  void SetVector(std::uint8_t vector, FarPtr address);
+
+  // The time of day lives in the BIOS tick count, as in DOS itself.
+  DosTime GetTime();
+  bool SetTime(const DosTime& time);
+  DosDate GetDate();
+  bool SetDate(const DosDate& date);
+
+  void SetProgram(std::string path, std::vector<std::string> arguments);
+  const std::string& ProgramPath() const { return programPath_; }
+  const std::vector<std::string>& Arguments() const { return arguments_; }
+
+  [[noreturn]] void Terminate(std::uint8_t code);
+
+ private:
+  void TakeMidnight();
+
+  Machine& machine_;
+  DosFileSystem files_;
+  DosMemory memory_;
+  std::optional<std::uint8_t> pendingScanCode_;
+  DosDate date_;
+  std::string programPath_;
+  std::vector<std::string> arguments_;
+};
+
+}  // namespace pc

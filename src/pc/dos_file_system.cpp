@@ -1,0 +1,411 @@
+#include "pc/dos_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <system_error>
+
+namespace pc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct HostStat {
+  bool exists = false;
+  bool directory = false;
+  bool regular = false;
+  bool readOnly = false;
+  std::uint32_t size = 0;
+  std::uint16_t time = 0;
+  std::uint16_t date = 0;
+};
+
+HostStat StatHost(const fs::path& path) {
+  HostStat result;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return result;
+  result.exists = true;
+  result.directory = S_ISDIR(st.st_mode);
+  result.regular = S_ISREG(st.st_mode);
+  // Write bits count even for a superuser, so that a file marked read-only stays read-only.
+  result.readOnly =
+      (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
+  result.size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<std::uint32_t>(st.st_size);
+  std::tm local{};
+  const std::time_t when = st.st_mtime;
+  if (::localtime_r(&when, &local) != nullptr) {
+    const int year = std::clamp(local.tm_year + 1900, 1980, 2107);
+    result.date =
+        static_cast<std::uint16_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    result.time =
+        static_cast<std::uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+  }
+  return result;
+}
+
+std::uint8_t AttributesOf(const std::string& hostName, const HostStat& st) {
+  std::uint8_t attributes = st.directory ? dos_attribute::kDirectory : dos_attribute::kArchive;
+  if (st.readOnly && !st.directory) attributes |= dos_attribute::kReadOnly;
+  if (!hostName.empty() && hostName.front() == '.') attributes |= dos_attribute::kHidden;
+  return attributes;
+}
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+}  // namespace
+
+DosFileSystem::~DosFileSystem() {
+  for (int& handle : handles_) {
+    if (handle != 0) ::close(handle - 1);
+  }
+}
+
+void DosFileSystem::MapDrive(std::uint8_t drive, fs::path hostRoot) {
+  if (drives_.size() <= drive) drives_.resize(drive + 1u);
+  drives_[drive].hostRoot = std::move(hostRoot);
+}
+
+void DosFileSystem::AddEmptyDrive(std::uint8_t drive) {
+  if (drives_.size() <= drive) drives_.resize(drive + 1u);
+  drives_[drive].hostRoot.reset();
+}
+
+void DosFileSystem::AddNameBinding(fs::path hostDirectory, NameBinding binding) {
+  bindings_.emplace_back(std::move(hostDirectory), std::move(binding));
+}
+
+std::vector<NameBinding> DosFileSystem::BindingsFor(const fs::path& hostDirectory) const {
+  std::vector<NameBinding> result;
+  for (const auto& [directory, binding] : bindings_) {
+    std::error_code error;
+    if (fs::equivalent(directory, hostDirectory, error)) result.push_back(binding);
+  }
+  return result;
+}
+
+std::vector<DosNameEntry> DosFileSystem::ListHostDirectory(const fs::path& hostDirectory) const {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(hostDirectory, error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code typeError;
+    const auto status = it->status(typeError);
+    if (typeError || !(fs::is_regular_file(status) || fs::is_directory(status))) continue;
+    names.push_back(it->path().filename().string());
+  }
+  return MapDirectoryNames(std::move(names), BindingsFor(hostDirectory));
+}
+
+bool DosFileSystem::SetCurrentFromHost(const fs::path& hostDirectory) {
+  const auto dosPath = DosPathOf(hostDirectory);
+  if (!dosPath) return false;
+  ParsedPath parsed;
+  if (!Parse(*dosPath, parsed).ok()) return false;
+  currentDrive_ = parsed.drive;
+  drives_[parsed.drive].currentDirectory = parsed.components;
+  return true;
+}
+
+void DosFileSystem::SelectDrive(std::uint8_t drive) {
+  if (drive < drives_.size() && (drives_[drive].hostRoot || drive < 2)) currentDrive_ = drive;
+}
+
+DosResult DosFileSystem::CurrentDirectory(std::uint8_t drive, std::string& out) const {
+  const int index = drive == 0 ? currentDrive_ : drive - 1;
+  if (index >= static_cast<int>(drives_.size())) return DosResult::Fail(dos_error::kInvalidDrive);
+  out.clear();
+  for (const std::string& component : drives_[index].currentDirectory) {
+    if (!out.empty()) out += '\\';
+    out += component;
+  }
+  return DosResult::Ok();
+}
+
+DosResult DosFileSystem::Parse(std::string_view path, ParsedPath& out) const {
+  out = ParsedPath{};
+  out.drive = currentDrive_;
+  if (path.size() >= 2 && path[1] == ':') {
+    const char letter =
+        static_cast<char>(path[0] >= 'a' && path[0] <= 'z' ? path[0] - 32 : path[0]);
+    if (letter < 'A' || letter > 'Z') return DosResult::Fail(dos_error::kInvalidDrive);
+    out.drive = static_cast<std::uint8_t>(letter - 'A');
+    path.remove_prefix(2);
+  }
+  if (out.drive >= drives_.size()) return DosResult::Fail(dos_error::kInvalidDrive);
+  if (path.empty() || !IsSeparator(path.front())) {
+    out.components = drives_[out.drive].currentDirectory;
+  }
+  out.trailingSeparator = !path.empty() && IsSeparator(path.back());
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    const std::string_view component = path.substr(start, end - start);
+    if (component == "..") {
+      if (!out.components.empty()) out.components.pop_back();
+    } else if (!component.empty() && component != ".") {
+      out.components.push_back(ToUpperAscii(component));
+    }
+    start = end + 1;
+  }
+  return DosResult::Ok();
+}
+
+DosResult DosFileSystem::FullPath(std::string_view path, std::string& out) const {
+  ParsedPath parsed;
+  const DosResult result = Parse(path, parsed);
+  if (!result.ok()) return result;
+  out = std::string(1, static_cast<char>('A' + parsed.drive)) + ":\\";
+  for (std::size_t i = 0; i < parsed.components.size(); ++i) {
+    if (i != 0) out += '\\';
+    out += parsed.components[i];
+  }
+  if (parsed.trailingSeparator && !parsed.components.empty()) out += '\\';
+  return DosResult::Ok();
+}
+
+DosResult DosFileSystem::Resolve(const ParsedPath& path, std::size_t count, bool lastIsFile,
+                                 fs::path& out) const {
+  const Drive& drive = drives_[path.drive];
+  if (!drive.hostRoot) return DosResult::Fail(dos_error::kDriveNotReady);
+  out = *drive.hostRoot;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& wanted = path.components[i];
+    const bool last = i + 1 == count;
+    std::optional<std::string> hostName;
+    for (const DosNameEntry& entry : ListHostDirectory(out)) {
+      if (entry.dosName == wanted) {
+        hostName = entry.hostName;
+        break;
+      }
+    }
+    if (!hostName) {
+      // A long name typed in full is accepted too, without regard to case.
+      for (const DosNameEntry& entry : ListHostDirectory(out)) {
+        if (ToUpperAscii(entry.hostName) == wanted) {
+          hostName = entry.hostName;
+          break;
+        }
+      }
+    }
+    if (!hostName) {
+      return DosResult::Fail(last && lastIsFile ? dos_error::kFileNotFound
+                                                : dos_error::kPathNotFound);
+    }
+    out /= *hostName;
+    if (!last && !StatHost(out).directory) return DosResult::Fail(dos_error::kPathNotFound);
+  }
+  return DosResult::Ok();
+}
+
+DosResult DosFileSystem::HostPathOf(std::string_view dosPath, fs::path& out) const {
+  ParsedPath parsed;
+  const DosResult result = Parse(dosPath, parsed);
+  if (!result.ok()) return result;
+  return Resolve(parsed, parsed.components.size(), true, out);
+}
+
+std::optional<std::string> DosFileSystem::DosPathOf(const fs::path& hostPath) const {
+  std::error_code error;
+  const fs::path absolute = fs::weakly_canonical(fs::absolute(hostPath, error), error);
+  if (error) return std::nullopt;
+  // The drive whose folder holds the path most closely gives the shortest DOS path.
+  int bestDrive = -1;
+  std::size_t bestDepth = 0;
+  for (std::size_t d = 0; d < drives_.size(); ++d) {
+    if (!drives_[d].hostRoot) continue;
+    const fs::path root = fs::weakly_canonical(*drives_[d].hostRoot, error);
+    if (error) continue;
+    auto [rootEnd, pathIt] =
+        std::mismatch(root.begin(), root.end(), absolute.begin(), absolute.end());
+    // A root such as "/" iterates as one empty trailing element on some paths; ignore it.
+    if (rootEnd != root.end() && !(std::next(rootEnd) == root.end() && rootEnd->empty())) continue;
+    const auto depth = static_cast<std::size_t>(std::distance(root.begin(), root.end()));
+    if (bestDrive < 0 || depth > bestDepth) {
+      bestDrive = static_cast<int>(d);
+      bestDepth = depth;
+    }
+  }
+  if (bestDrive < 0) return std::nullopt;
+  const fs::path root = fs::weakly_canonical(*drives_[bestDrive].hostRoot, error);
+  const fs::path relative = absolute.lexically_relative(root);
+  std::string dos = std::string(1, static_cast<char>('A' + bestDrive)) + ":";
+  fs::path hostDirectory = root;
+  bool exists = true;
+  for (const fs::path& part : relative) {
+    const std::string name = part.string();
+    if (name.empty() || name == ".") continue;
+    std::string dosName = ToUpperAscii(name);
+    if (exists) {
+      exists = false;
+      for (const DosNameEntry& entry : ListHostDirectory(hostDirectory)) {
+        if (entry.hostName == name) {
+          dosName = entry.dosName;
+          exists = true;
+          break;
+        }
+      }
+    }
+    dos += "\\" + dosName;
+    hostDirectory /= name;
+  }
+  if (dos.size() == 2) dos += "\\";
+  return dos;
+}
+
+DosResult DosFileSystem::ChangeDirectory(std::string_view path) {
+  ParsedPath parsed;
+  DosResult result = Parse(path, parsed);
+  if (!result.ok()) return DosResult::Fail(dos_error::kPathNotFound);
+  fs::path host;
+  result = Resolve(parsed, parsed.components.size(), false, host);
+  if (!result.ok()) return result;
+  if (!StatHost(host).directory) return DosResult::Fail(dos_error::kPathNotFound);
+  // Store the DOS names, so that a long name typed in full becomes its alias.
+  std::vector<std::string> names;
+  fs::path walk = *drives_[parsed.drive].hostRoot;
+  for (const std::string& component : parsed.components) {
+    for (const DosNameEntry& entry : ListHostDirectory(walk)) {
+      if (entry.dosName == component || ToUpperAscii(entry.hostName) == component) {
+        names.push_back(entry.dosName);
+        walk /= entry.hostName;
+        break;
+      }
+    }
+  }
+  drives_[parsed.drive].currentDirectory = std::move(names);
+  return DosResult::Ok();
+}
+
+DosResult DosFileSystem::Open(std::string_view path, std::uint8_t accessMode) {
+  const int access = accessMode & 7;
+  if (access > 2) return DosResult::Fail(dos_error::kInvalidAccessMode);
+  fs::path host;
+  DosResult result = HostPathOf(path, host);
+  if (!result.ok()) return result;
+  const HostStat st = StatHost(host);
+  if (!st.regular) return DosResult::Fail(dos_error::kAccessDenied);
+  if (access != 0 && st.readOnly) return DosResult::Fail(dos_error::kAccessDenied);
+  auto slot = std::find(handles_.begin() + kFirstFileHandle, handles_.end(), 0);
+  if (slot == handles_.end()) return DosResult::Fail(dos_error::kTooManyOpenFiles);
+  const int flags = (access == 0   ? O_RDONLY
+                     : access == 1 ? O_WRONLY
+                                   : O_RDWR) |
+                    O_NONBLOCK | O_CLOEXEC;
+  const int descriptor = ::open(host.c_str(), flags);
+  if (descriptor < 0) {
+    return DosResult::Fail(errno == ENOENT ? dos_error::kFileNotFound : dos_error::kAccessDenied);
+  }
+  *slot = descriptor + 1;
+  return DosResult::Ok(static_cast<std::uint32_t>(slot - handles_.begin()));
+}
+
+bool DosFileSystem::IsOpen(std::uint16_t handle) const {
+  return handle >= kFirstFileHandle && handle < kMaxHandles && handles_[handle] != 0;
+}
+
+DosResult DosFileSystem::Close(std::uint16_t handle) {
+  if (!IsOpen(handle)) return DosResult::Fail(dos_error::kInvalidHandle);
+  ::close(handles_[handle] - 1);
+  handles_[handle] = 0;
+  return DosResult::Ok();
+}
+
+DosResult DosFileSystem::Read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count) {
+  if (!IsOpen(handle)) return DosResult::Fail(dos_error::kInvalidHandle);
+  std::size_t total = 0;
+  while (total < count) {
+    const ssize_t got = ::read(handles_[handle] - 1, buffer + total, count - total);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0)
+      return total > 0 ? DosResult::Ok(static_cast<std::uint32_t>(total))
+                       : DosResult::Fail(dos_error::kAccessDenied);
+    if (got == 0) break;
+    total += static_cast<std::size_t>(got);
+  }
+  return DosResult::Ok(static_cast<std::uint32_t>(total));
+}
+
+DosResult DosFileSystem::Write(std::uint16_t handle, const std::uint8_t* buffer,
+                               std::uint16_t count) {
+  if (!IsOpen(handle)) return DosResult::Fail(dos_error::kInvalidHandle);
+  const ssize_t put = ::write(handles_[handle] - 1, buffer, count);
+  if (put < 0) return DosResult::Fail(dos_error::kAccessDenied);
+  return DosResult::Ok(static_cast<std::uint32_t>(put));
+}
+
+DosResult DosFileSystem::Seek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset) {
+  if (!IsOpen(handle)) return DosResult::Fail(dos_error::kInvalidHandle);
+  if (origin > 2) return DosResult::Fail(dos_error::kInvalidFunction);
+  const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+  const off_t position = ::lseek(handles_[handle] - 1, offset, whence);
+  if (position < 0) return DosResult::Fail(dos_error::kInvalidFunction);
+  return DosResult::Ok(static_cast<std::uint32_t>(position));
+}
+
+DosResult DosFileSystem::FindFirst(std::string_view pattern, std::uint8_t attributes,
+                                   DosFindData& data) const {
+  data = DosFindData{};
+  ParsedPath parsed;
+  if (!Parse(pattern, parsed).ok()) return DosResult::Fail(dos_error::kPathNotFound);
+  if (parsed.components.empty() || parsed.trailingSeparator) {
+    return DosResult::Fail(dos_error::kFileNotFound);
+  }
+  fs::path directory;
+  const DosResult found = Resolve(parsed, parsed.components.size() - 1, false, directory);
+  if (!found.ok()) {
+    return DosResult::Fail(found.error == dos_error::kDriveNotReady ? found.error
+                                                                    : dos_error::kPathNotFound);
+  }
+  const std::string& namePattern = parsed.components.back();
+  const bool wildcards = namePattern.find_first_of("*?") != std::string::npos;
+  // Hidden, system and directory entries only when asked for; volume labels are not kept.
+  const std::uint8_t allowed =
+      attributes & (dos_attribute::kHidden | dos_attribute::kSystem | dos_attribute::kDirectory);
+  auto admit = [&](const std::string& name, std::uint8_t entryAttributes, const HostStat& st) {
+    if ((entryAttributes &
+         (dos_attribute::kHidden | dos_attribute::kSystem | dos_attribute::kDirectory) &
+         ~allowed) != 0) {
+      return;
+    }
+    if (!MatchesDosPattern(name, namePattern)) return;
+    data.pending.push_back(
+        DosFindData::Match{name, entryAttributes, st.time, st.date, st.directory ? 0u : st.size});
+  };
+  if (parsed.components.size() > 1) {  // the root has no "." and ".." entries
+    const HostStat st = StatHost(directory);
+    admit(".", dos_attribute::kDirectory, st);
+    admit("..", dos_attribute::kDirectory, StatHost(directory.parent_path()));
+  }
+  for (const DosNameEntry& entry : ListHostDirectory(directory)) {
+    const HostStat st = StatHost(directory / entry.hostName);
+    if (!st.exists) continue;
+    admit(entry.dosName, AttributesOf(entry.hostName, st), st);
+  }
+  if (data.pending.empty()) {
+    return DosResult::Fail(wildcards ? dos_error::kNoMoreFiles : dos_error::kFileNotFound);
+  }
+  std::reverse(data.pending.begin(), data.pending.end());
+  return FindNext(data);
+}
+
+DosResult DosFileSystem::FindNext(DosFindData& data) const {
+  if (data.pending.empty()) return DosResult::Fail(dos_error::kNoMoreFiles);
+  DosFindData::Match match = std::move(data.pending.back());
+  data.pending.pop_back();
+  data.name = std::move(match.name);
+  data.attributes = match.attributes;
+  data.time = match.time;
+  data.date = match.date;
+  data.size = match.size;
+  return DosResult::Ok();
+}
+
+}  // namespace pc

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/dos_names.h"
+#include "pc/dos_result.h"
+
+namespace pc {
+
+// One directory search in progress, as DOS keeps it in the disk transfer area.
+struct DosFindData {
+  std::uint8_t attributes = 0;
+  std::uint16_t time = 0;  // DOS packed time and date of the last change
+  std::uint16_t date = 0;
+  std::uint32_t size = 0;
+  std::string name;  // 8.3, upper case
+
+  struct Match {
+    std::string name;
+    std::uint8_t attributes = 0;
+    std::uint16_t time = 0;
+    std::uint16_t date = 0;
+    std::uint32_t size = 0;
+  };
+  std::vector<Match> pending;  // what FindNext still has to give
+};
+
+// DOS's view of the host's files: drive letters map to host folders, names are shown as 8.3
+// names (dos_names.h), lookups ignore case. Handles are host file descriptors.
+class DosFileSystem {
+ public:
+  static constexpr int kFirstFileHandle = 5;  // 0..4 are the standard devices
+  static constexpr int kMaxHandles = 20;
+
+  DosFileSystem() = default;
+  ~DosFileSystem();
+  DosFileSystem(const DosFileSystem&) = delete;
+  DosFileSystem& operator=(const DosFileSystem&) = delete;
+
+  // Drive 0 is A:. A drive without a host folder is a floppy drive with no disk in it.
+  void MapDrive(std::uint8_t drive, std::filesystem::path hostRoot);
+  void AddEmptyDrive(std::uint8_t drive);
+  // Host files in `hostDirectory` named after `binding.hostStem` get the program's DOS name.
+  void AddNameBinding(std::filesystem::path hostDirectory, NameBinding binding);
+  // Makes the drive and directory holding `hostDirectory` current, as DOS was left at start.
+  bool SetCurrentFromHost(const std::filesystem::path& hostDirectory);
+
+  // What selecting a drive answers: the number of drive letters (A: up to the last one).
+  std::uint8_t DriveCount() const { return static_cast<std::uint8_t>(drives_.size()); }
+  std::uint8_t CurrentDrive() const { return currentDrive_; }
+  // A drive that does not exist is refused: the current drive stays.
+  void SelectDrive(std::uint8_t drive);
+  // The current directory of a drive (0 = current drive, 1 = A:) without drive or leading "\".
+  DosResult CurrentDirectory(std::uint8_t drive, std::string& out) const;
+  DosResult ChangeDirectory(std::string_view path);
+
+  // "C:\DIR\NAME.EXT": drive and current directory filled in, "." and ".." resolved, upper
+  // case; a trailing backslash is kept.
+  DosResult FullPath(std::string_view path, std::string& out) const;
+  // The DOS path of a host file or folder (the part that does not exist yet is upper-cased).
+  std::optional<std::string> DosPathOf(const std::filesystem::path& hostPath) const;
+  // The host path of an existing DOS file or directory.
+  DosResult HostPathOf(std::string_view dosPath, std::filesystem::path& out) const;
+
+  // Access mode in the low three bits: 0 read, 1 write, 2 read and write.
+  DosResult Open(std::string_view path, std::uint8_t accessMode);
+  DosResult Close(std::uint16_t handle);
+  // Answers the number of bytes transferred; fewer than asked means end of file.
+  DosResult Read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count);
+  DosResult Write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t count);
+  // Origin 0 start, 1 current position, 2 end; answers the new position.
+  DosResult Seek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset);
+  bool IsOpen(std::uint16_t handle) const;
+
+  DosResult FindFirst(std::string_view pattern, std::uint8_t attributes, DosFindData& data) const;
+  DosResult FindNext(DosFindData& data) const;
+
+  // The directory's entries with their DOS names (sockets, pipes and devices are left out).
+  std::vector<DosNameEntry> ListHostDirectory(const std::filesystem::path& hostDirectory) const;
+
+ private:
+  struct Drive {
+    std::optional<std::filesystem::path> hostRoot;  // none: no disk
+    std::vector<std::string> currentDirectory;      // DOS names below the root
+  };
+  struct ParsedPath {
+    std::uint8_t drive = 0;
+    std::vector<std::string> components;  // absolute, resolved, upper case
+    bool trailingSeparator = false;
+  };
+
+  DosResult Parse(std::string_view path, ParsedPath& out) const;
+  // Maps components[0..count) to a host path; error 3 (or 2 for the last when `lastIsFile`).
+  DosResult Resolve(const ParsedPath& path, std::size_t count, bool lastIsFile,
+                    std::filesystem::path& out) const;
+  std::vector<NameBinding> BindingsFor(const std::filesystem::path& hostDirectory) const;
+
+  std::vector<Drive> drives_;
+  std::uint8_t currentDrive_ = 2;
+  std::vector<std::pair<std::filesystem::path, NameBinding>> bindings_;
+  std::array<int, kMaxHandles> handles_{};  // host descriptors + 1; 0 = free
+};
+
+}  // namespace pc

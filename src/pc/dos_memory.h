@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "pc/dos_result.h"
+
+namespace pc {
+
+// DOS memory: the program's memory pool, backed by the host heap and counted against the
+// program's memory block so that the free space it reports is the truth; and blocks of
+// conventional memory with real segments (function 48h) for buffers that hardware reads by DMA.
+class DosMemory {
+ public:
+  static constexpr std::uint16_t kPspSegment = 0x0800;
+  static constexpr std::uint16_t kFirstConventionalSegment = 0x2000;
+  static constexpr std::uint16_t kConventionalEnd = 0xA000;
+  // The program's code and data below its pool.
+  static constexpr std::size_t kImageBytes = 0x18000;
+
+  explicit DosMemory(std::size_t poolBytes);
+
+  // Pool blocks stay put until freed; null when the pool has no room.
+  void* Allocate(std::size_t bytes);
+  void Free(void* block);
+  std::size_t LargestFreeBlock() const;
+  std::size_t Used() const { return used_; }
+  std::size_t PoolCapacity() const { return capacity_; }
+
+  // Function 4Ah on the program's block: the pool ends where the block ends. Fails, keeping the
+  // block, when the pool's blocks would not fit.
+  bool ResizeProgramBlock(std::uint32_t paragraphs);
+  std::uint32_t ProgramBlockParagraphs() const;
+
+  // Functions 48h, 49h, 4Ah on conventional memory. On failure with error 8 the value is the
+  // largest block available, in paragraphs.
+  DosResult AllocateParagraphs(std::uint16_t paragraphs);
+  DosResult FreeSegment(std::uint16_t segment);
+  DosResult ResizeSegment(std::uint16_t segment, std::uint16_t paragraphs);
+
+ private:
+  struct Block {
+    std::uint16_t segment;
+    std::uint16_t paragraphs;
+    bool used;
+  };
+  void Merge();
+
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+  std::map<void*, std::pair<std::unique_ptr<std::uint8_t[]>, std::size_t>> pool_;
+  std::vector<Block> conventional_;
+};
+
+}  // namespace pc

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+// How host names look to DOS: upper-case 8.3 names, with "~N" aliases for names that do not
+// fit. The mapping of one directory depends only on the names in it, so it is the same every
+// time the directory is read and every alias maps back to its host name.
+
+// A host name that DOS can show as it is (ignoring case): 1..8 name characters, an optional
+// dot with 1..3 more, all of them valid in DOS names.
+bool FitsDosName(std::string_view hostName);
+
+std::string ToUpperAscii(std::string_view text);
+std::string ToLowerAscii(std::string_view text);
+
+struct NameBinding {
+  std::string hostStem;       // compared without regard to case
+  std::string dosStem;        // the DOS name part these host files get
+  std::string bareExtension;  // the DOS extension of the host name without one ("EXE")
+};
+
+struct DosNameEntry {
+  std::string hostName;
+  std::string dosName;
+};
+
+// The DOS names of the entries of one directory, in host-name order. Bindings come first (the
+// program file and its companions keep the program's name), then names that fit, then aliases.
+std::vector<DosNameEntry> MapDirectoryNames(std::vector<std::string> hostNames,
+                                            const std::vector<NameBinding>& bindings = {});
+
+// DOS wildcard matching of an 8.3 name against a pattern ("*.MOD", "A?C.*", "*"): the
+// pattern is spread over the 8 + 3 character fields, '*' fills the rest of a field with '?',
+// '?' also matches the blank padding.
+bool MatchesDosPattern(std::string_view dosName, std::string_view pattern);
+
+}  // namespace pc

@@ -1,0 +1,137 @@
+#include "pc/machine.h"
+
+#include <ctime>
+
+namespace pc {
+
+namespace {
+Machine* gCurrent = nullptr;
+}  // namespace
+
+DateTime MachineOptions::HostLocalTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (::localtime_r(&now, &local) == nullptr) return DateTime{};
+  return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,    local.tm_hour,
+                  local.tm_min,         local.tm_sec,     local.tm_wday + 1};
+}
+
+Machine::Machine(MachineOptions options)
+    : options_(std::move(options)),
+      pit_(ports_, scheduler_, clock_, [this] { RaiseIrq(0); }),
+      cmos_(ports_, clock_, options_.startTime),
+      dos_(*this, options_.poolBytes) {
+  ports_.SetReporter([this](const std::string& text) { Report(text); });
+  video_.SetLineSink([this](std::string_view line) {
+    if (options_.consoleLine) options_.consoleLine(line);
+  });
+  bios_.Boot();
+  // The BIOS leaves channel 0 in mode 3 with divisor 65536: 18.2 interrupts a second.
+  pit_.Write(Pit::kControlPort, 0x36, 0);
+  pit_.Write(Pit::kCounterPort0, 0, 0);
+  pit_.Write(Pit::kCounterPort0, 0, 0);
+}
+
+Machine::~Machine() {
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+void Machine::Report(std::string_view text) {
+  if (options_.report) options_.report(text);
+}
+
+std::uint8_t Machine::In(std::uint16_t port) {
+  const std::uint8_t value = ports_.Read(port, clock_.Now());
+  clock_.Advance(kPortAccessNs);
+  DeliveryPoint(false);
+  return value;
+}
+
+void Machine::Out(std::uint16_t port, std::uint8_t value) {
+  ports_.Write(port, value, clock_.Now());
+  clock_.Advance(kPortAccessNs);
+  DeliveryPoint(false);
+}
+
+void Machine::Sti() {
+  interruptsEnabled_ = true;
+  DeliveryPoint(false);
+}
+
+void Machine::ChargeCpu(TimeNs cost) {
+  if (cpuCostModel_ && cost > 0) clock_.Advance(cost);
+}
+
+void Machine::Halt() {
+  TimeNs next = scheduler_.NextDue(true);
+  if (next > clock_.Now()) {
+    if (next == kNever && pacer_ == nullptr) {
+      throw MachineStuck{"the program waits, but no timer or device will ever wake it"};
+    }
+    const TimeNs resume = pacer_ != nullptr ? pacer_->WaitUntil(clock_.Now(), next) : next;
+    if (resume > clock_.Now()) clock_.Set(resume);
+  }
+  DeliveryPoint(true);
+}
+
+void Machine::DeliveryPoint(bool hostInput) {
+  scheduler_.RunDue(clock_.Now(), hostInput);
+  DispatchInterrupts();
+}
+
+void Machine::DispatchInterrupts() {
+  while (interruptsEnabled_) {
+    const int line = pic_.PendingLine();
+    if (line < 0) return;
+    const std::uint8_t vector = pic_.Acknowledge(line);
+    CallFar(vectors_.Get(vector));
+    // The return from the handler is a delivery point of its own.
+    scheduler_.RunDue(clock_.Now(), false);
+  }
+}
+
+void Machine::CallFar(FarPtr address) {
+  struct Frame {
+    Machine& machine;
+    bool savedFlag;
+    ~Frame() {
+      machine.interruptsEnabled_ = savedFlag;
+      --machine.interruptDepth_;
+    }
+  } frame{*this, interruptsEnabled_};
+  interruptsEnabled_ = false;
+  ++interruptDepth_;
+  const std::function<void()>* code = vectors_.CodeAt(address);
+  if (code == nullptr) {
+    Report("machine: call into " + std::to_string(address.segment) + ":" +
+           std::to_string(address.offset) + " where no code lives; treated as IRET");
+    return;
+  }
+  (*code)();
+}
+
+int Machine::Run(const std::function<void()>& programMain) {
+  MachineBinding binding(*this);
+  try {
+    programMain();
+  } catch (const ProgramExit& exit) {
+    return exit.code;
+  }
+  return 0;
+}
+
+Machine& CurrentMachine() {
+  return *gCurrent;
+}
+bool HasCurrentMachine() {
+  return gCurrent != nullptr;
+}
+
+MachineBinding::MachineBinding(Machine& machine) : previous_(gCurrent) {
+  gCurrent = &machine;
+}
+MachineBinding::~MachineBinding() {
+  gCurrent = previous_;
+}
+
+}  // namespace pc

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "pc/bios.h"
+#include "pc/cmos.h"
+#include "pc/dos.h"
+#include "pc/keyboard.h"
+#include "pc/memory.h"
+#include "pc/pic.h"
+#include "pc/pit.h"
+#include "pc/port_bus.h"
+#include "pc/scheduler.h"
+#include "pc/vector_table.h"
+#include "pc/video_bios.h"
+#include "pc/virtual_time.h"
+
+namespace pc {
+
+// Paces the machine against the host in real time. Offline runs have none: time jumps.
+class Pacer {
+ public:
+  virtual ~Pacer() = default;
+  // The machine has nothing to do before `nextDue`. Returns the virtual time to go on from:
+  // `nextDue`, or earlier when host input arrived (after arming its host-input timer).
+  virtual TimeNs WaitUntil(TimeNs now, TimeNs nextDue) = 0;
+};
+
+struct MachineOptions {
+  DateTime startTime = HostLocalTime();
+  std::size_t poolBytes = 16u << 20;
+  // Each line the text screen receives (the host prints them).
+  std::function<void(std::string_view)> consoleLine;
+  // The machine's own diagnostics (an unmapped port, a call into nowhere).
+  std::function<void(std::string_view)> report;
+
+  static DateTime HostLocalTime();
+};
+
+// Thrown when the machine would have to wait for ever (no event armed, nothing to wake it).
+struct MachineStuck {
+  std::string reason;
+};
+
+// The emulated PC. One thread runs everything: the program's code calls in through ports and
+// services; interrupts are delivered only at those calls (delivery points), never in between.
+class Machine {
+ public:
+  static constexpr TimeNs kPortAccessNs = kNsPerMicrosecond;
+
+  explicit Machine(MachineOptions options = {});
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Clock& clock() { return clock_; }
+  Scheduler& scheduler() { return scheduler_; }
+  PortBus& ports() { return ports_; }
+  Memory& memory() { return memory_; }
+  VectorTable& vectors() { return vectors_; }
+  PicPair& pic() { return pic_; }
+  Pit& pit() { return pit_; }
+  Cmos& cmos() { return cmos_; }
+  Keyboard& keyboard() { return keyboard_; }
+  VideoBios& video() { return video_; }
+  Bios& bios() { return bios_; }
+  Dos& dos() { return dos_; }
+
+  // --- The program's side ---
+  std::uint8_t In(std::uint16_t port);
+  void Out(std::uint16_t port, std::uint8_t value);
+  void Cli() { interruptsEnabled_ = false; }
+  void Sti();
+  bool InterruptsEnabled() const { return interruptsEnabled_; }
+  // Waits for the next event (a timer, a device, host input) and delivers what it brings.
+  void Halt();
+  // Every BIOS, DOS and mouse service call passes here first.
+  void ServicePoint() { DeliveryPoint(true); }
+  // Runs the code at a far address as an interrupt would (flags pushed, interrupts off),
+  // the way a handler chains to the one it replaced.
+  void CallFar(FarPtr address);
+  void CallInterrupt(std::uint8_t vector) { CallFar(vectors_.Get(vector)); }
+  // The optional CPU cost model: the program reports work, offline time moves on by it.
+  void ChargeCpu(TimeNs cost);
+  void SetCpuCostModel(bool on) { cpuCostModel_ = on; }
+  bool CpuCostModel() const { return cpuCostModel_; }
+
+  // --- The devices' and host's side ---
+  void RaiseIrq(int line) { pic_.RaiseIrq(line); }
+  void SetPacer(Pacer* pacer) { pacer_ = pacer; }
+  void Report(std::string_view text);
+  int InterruptDepth() const { return interruptDepth_; }
+
+  // Runs the program's entry point on this machine until it ends; answers its exit code.
+  int Run(const std::function<void()>& programMain);
+
+ private:
+  void DeliveryPoint(bool hostInput);
+  void DispatchInterrupts();
+
+  MachineOptions options_;
+  Clock clock_;
+  Scheduler scheduler_;
+  PortBus ports_;
+  Memory memory_;
+  VectorTable vectors_{memory_};
+  PicPair pic_{ports_};
+  Pit pit_;
+  Cmos cmos_;
+  Keyboard keyboard_{memory_};
+  VideoBios video_{memory_};
+  Bios bios_{*this};
+  Dos dos_;
+  Pacer* pacer_ = nullptr;
+  bool interruptsEnabled_ = true;
+  bool cpuCostModel_ = false;
+  int interruptDepth_ = 0;
+};
+
+// The machine the program runs on. The program reaches it through program_interface.h.
+Machine& CurrentMachine();
+bool HasCurrentMachine();
+
+// Makes a machine current for its lifetime (tests and the runner).
+class MachineBinding {
+ public:
+  explicit MachineBinding(Machine& machine);
+  ~MachineBinding();
+  MachineBinding(const MachineBinding&) = delete;
+  MachineBinding& operator=(const MachineBinding&) = delete;
+
+ private:
+  Machine* previous_;
+};
+
+}  // namespace pc

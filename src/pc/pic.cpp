@@ -1,0 +1,125 @@
+#include "pc/pic.h"
+
+namespace pc {
+
+void Pic8259::WriteCommand(std::uint8_t value) {
+  if (value & 0x10) {  // ICW1
+    initStep_ = 2;
+    expectIcw4_ = (value & 0x01) != 0;
+    single_ = (value & 0x02) != 0;
+    imr_ = 0;
+    isr_ = 0;
+    irr_ = 0;
+    readIsr_ = false;
+    return;
+  }
+  if (value & 0x08) {  // OCW3
+    if (value & 0x02) readIsr_ = (value & 0x01) != 0;
+    return;
+  }
+  // OCW2
+  switch (value & 0xE0) {
+    case 0x20:  // non-specific EOI: the highest-priority input in service
+      for (int i = 0; i < 8; ++i) {
+        if (isr_ & (1u << i)) {
+          isr_ = static_cast<std::uint8_t>(isr_ & ~(1u << i));
+          break;
+        }
+      }
+      break;
+    case 0x60:  // specific EOI
+      isr_ = static_cast<std::uint8_t>(isr_ & ~(1u << (value & 7)));
+      break;
+    default:  // rotation commands: not used by DOS software of this kind
+      break;
+  }
+}
+
+void Pic8259::WriteData(std::uint8_t value) {
+  switch (initStep_) {
+    case 2:
+      vectorBase_ = value & 0xF8;
+      initStep_ = single_ ? (expectIcw4_ ? 4 : 0) : 3;
+      return;
+    case 3:
+      initStep_ = expectIcw4_ ? 4 : 0;
+      return;
+    case 4:
+      initStep_ = 0;
+      return;
+    default:
+      imr_ = value;
+  }
+}
+
+int Pic8259::Highest(std::uint8_t requests) const {
+  for (int i = 0; i < 8; ++i) {
+    if (isr_ & (1u << i)) return -1;
+    if (requests & (1u << i)) return i;
+  }
+  return -1;
+}
+
+void Pic8259::Acknowledge(int input) {
+  irr_ = static_cast<std::uint8_t>(irr_ & ~(1u << input));
+  isr_ = static_cast<std::uint8_t>(isr_ | (1u << input));
+}
+
+PicPair::PicPair(PortBus& bus) : bus_(bus) {
+  // The BIOS leaves both controllers initialised with every line unmasked except those it does
+  // not serve; the timer, keyboard and cascade lines are open.
+  master_.WriteData(0xB8);
+  slave_.WriteData(0xBD);
+  bus_.Map(
+      kMasterCommand, kMasterData,
+      [this](std::uint16_t port) {
+        return port == kMasterCommand ? master_.ReadCommand() : master_.ReadData();
+      },
+      [this](std::uint16_t port, std::uint8_t v) {
+        port == kMasterCommand ? master_.WriteCommand(v) : master_.WriteData(v);
+      });
+  bus_.Map(
+      kSlaveCommand, kSlaveData,
+      [this](std::uint16_t port) {
+        return port == kSlaveCommand ? slave_.ReadCommand() : slave_.ReadData();
+      },
+      [this](std::uint16_t port, std::uint8_t v) {
+        port == kSlaveCommand ? slave_.WriteCommand(v) : slave_.WriteData(v);
+      });
+}
+
+PicPair::~PicPair() {
+  bus_.Unmap(kMasterCommand, kMasterData);
+  bus_.Unmap(kSlaveCommand, kSlaveData);
+}
+
+void PicPair::RaiseIrq(int line) {
+  if (line < 8) {
+    master_.Request(line);
+  } else {
+    slave_.Request(line - 8);
+  }
+}
+
+int PicPair::PendingLine() const {
+  const int slaveInput = slave_.Highest(static_cast<std::uint8_t>(slave_.irr() & ~slave_.imr()));
+  std::uint8_t masterRequests = master_.irr();
+  if (slaveInput >= 0) masterRequests |= 1u << kCascadeInput;
+  const int masterInput =
+      master_.Highest(static_cast<std::uint8_t>(masterRequests & ~master_.imr()));
+  if (masterInput < 0) return -1;
+  if (masterInput == kCascadeInput) return slaveInput >= 0 ? 8 + slaveInput : -1;
+  return masterInput;
+}
+
+std::uint8_t PicPair::Acknowledge(int line) {
+  if (line < 8) {
+    master_.Acknowledge(line);
+    return static_cast<std::uint8_t>(master_.vectorBase() + line);
+  }
+  slave_.Acknowledge(line - 8);
+  master_.Acknowledge(kCascadeInput);
+  return static_cast<std::uint8_t>(slave_.vectorBase() + line - 8);
+}
+
+}  // namespace pc

@@ -1,0 +1,97 @@
+#pragma once
+
+// What the program sees of the machine: ports, memory, interrupts and the BIOS, DOS and
+// mouse services, with the meaning they have on a PC. Every call here is a delivery point.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/dos.h"
+#include "pc/dos_file_system.h"
+#include "pc/dos_result.h"
+#include "pc/memory.h"
+#include "pc/vector_table.h"
+#include "pc/virtual_time.h"
+
+namespace pc {
+
+// --- Processor ---
+std::uint8_t In(std::uint16_t port);
+void Out(std::uint16_t port, std::uint8_t value);
+void Cli();
+void Sti();
+bool InterruptsEnabled();
+void Halt();
+// The CPU cost model: native work reports its cost in virtual time (ignored unless enabled).
+void ChargeCpu(TimeNs cost);
+
+// --- Memory ---
+std::uint8_t PeekByte(std::uint16_t segment, std::uint16_t offset);
+std::uint16_t PeekWord(std::uint16_t segment, std::uint16_t offset);
+std::uint32_t PeekLong(std::uint16_t segment, std::uint16_t offset);
+void PokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value);
+void PokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
+// Host view of a range of conventional memory (null outside the address space).
+std::uint8_t* LinearPointer(std::uint32_t linear, std::size_t length);
+
+// --- Interrupts ---
+// Where a handler of the program lives, to be put into a vector.
+FarPtr HandlerAddress(InterruptHandler handler);
+// Runs a saved handler as if its interrupt had happened.
+void CallFar(FarPtr address);
+
+namespace bios {
+// Keyboard (16h): wait for a key (scan code high, character low); the next key, if any.
+std::uint16_t ReadKey();
+std::optional<std::uint16_t> PeekKey();
+// Video (10h).
+void SetVideoMode(std::uint8_t mode);
+std::uint8_t VideoMode();
+void SetCursorShape(std::uint8_t startLine, std::uint8_t endLine);
+}  // namespace bios
+
+namespace dos {
+// Console.
+void WriteText(std::string_view text);
+std::uint8_t ReadCharacter();
+bool CharacterWaiting();
+// Files.
+DosResult Open(std::string_view path, std::uint8_t accessMode);
+DosResult Close(std::uint16_t handle);
+DosResult Read(std::uint16_t handle, void* buffer, std::uint16_t count);
+DosResult Seek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset);
+DosResult FindFirst(std::string_view pattern, std::uint8_t attributes, DosFindData& data);
+DosResult FindNext(DosFindData& data);
+std::uint8_t CurrentDrive();
+std::uint8_t SelectDrive(std::uint8_t drive);  // answers the number of drives
+DosResult CurrentDirectory(std::uint8_t drive, std::string& out);
+DosResult ChangeDirectory(std::string_view path);
+DosResult FullPath(std::string_view path, std::string& out);
+// Memory pool and program block.
+void* Allocate(std::size_t bytes);
+void Free(void* block);
+std::size_t LargestFreeBlock();
+bool ResizeProgramBlock(std::uint32_t paragraphs);
+std::uint16_t PspSegment();
+// Conventional memory with a real segment (48h/49h).
+DosResult AllocateParagraphs(std::uint16_t paragraphs);
+DosResult FreeSegment(std::uint16_t segment);
+// Vectors (35h/25h).
+FarPtr GetVector(std::uint8_t vector);
+void SetVector(std::uint8_t vector, FarPtr address);
+// Time and date.
+DosTime GetTime();
+bool SetTime(const DosTime& time);
+DosDate GetDate();
+bool SetDate(const DosDate& date);
+// The program.
+std::string ProgramPath();
+std::vector<std::string> Arguments();
+[[noreturn]] void Exit(std::uint8_t code);
+}  // namespace dos
+
+}  // namespace pc

@@ -1,0 +1,24 @@
+#include "pc/vector_table.h"
+
+namespace pc {
+
+FarPtr VectorTable::AddressOf(InterruptHandler handler) {
+  auto found = programAddresses_.find(handler);
+  if (found != programAddresses_.end()) return found->second;
+  const FarPtr address{nextProgramOffset_, kProgramCodeSegment};
+  nextProgramOffset_ = static_cast<std::uint16_t>(nextProgramOffset_ + 0x10);
+  programAddresses_.emplace(handler, address);
+  code_[address.Raw()] = handler;
+  return address;
+}
+
+void VectorTable::PlaceBiosCode(FarPtr address, std::function<void()> code) {
+  code_[address.Raw()] = std::move(code);
+}
+
+const std::function<void()>* VectorTable::CodeAt(FarPtr address) const {
+  auto found = code_.find(address.Raw());
+  return found == code_.end() ? nullptr : &found->second;
+}
+
+}  // namespace pc
