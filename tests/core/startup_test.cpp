@@ -1,0 +1,61 @@
+// The program from start to end on a machine: start-up, the main loop, Esc, the exit text.
+#include <gtest/gtest.h>
+
+#include "core/core_state.h"
+#include "core/program.h"
+#include "engine/module.h"
+#include "pc/keyboard.h"
+#include "support/mod_file.h"
+#include "support/test_machine.h"
+
+namespace {
+
+using testing_support::TestMachine;
+
+std::vector<std::string> ExitLines() {
+  return std::vector<std::string>(std::begin(kExitText), std::end(kExitText));
+}
+
+TEST(Startup, RunsToLeaveProgramAndEndsWithCodeZero) {
+  TestMachine t;
+  t.root().Write("SONG.MOD", testing_support::ModFile{}.Bytes());
+  t.machine().dos().SetProgram("C:\\ONDASCOP.EXE", {"C:\\SONG.MOD"});
+  t.machine().keyboard().Push(0x1B, pc::scan::kEsc);
+  const std::uint32_t vector81 = t.machine().memory().Read32(0x204);
+
+  EXPECT_EQ(t.machine().Run(ProgramMain), 0);
+  EXPECT_EQ(t.lines(), ExitLines());
+  EXPECT_EQ(coreState.currentFileName, "SONG.MOD");
+  EXPECT_TRUE(coreState.quitRequested);
+  EXPECT_EQ(module.patternData, nullptr) << "the module is freed after the loop";
+  EXPECT_EQ(t.machine().memory().Read32(0x204), vector81) << "vector 81h given back";
+  EXPECT_EQ(t.machine().video().Mode(), 3);
+  EXPECT_EQ(t.machine().dos().memory().Used(), 0u);
+
+  // A second run on the same machine starts as cleanly as the first.
+  t.machine().keyboard().Push('q', 0x10);
+  t.machine().keyboard().Push(0x1B, pc::scan::kEsc);
+  EXPECT_EQ(t.machine().Run(ProgramMain), 0);
+}
+
+TEST(Startup, SecondCopyStopsAtTheResidentMark) {
+  TestMachine t;
+  t.machine().dos().SetProgram("C:\\ONDASCOP.EXE", {});
+  t.machine().memory().Write32(0x204, 0xE3E3E3E3);
+  EXPECT_EQ(t.machine().Run(ProgramMain), 0);
+  EXPECT_EQ(t.lines(), (std::vector<std::string>{"", "Ondascope is already installed.",
+                                                 "Type EXIT to go back to Ondascope.", ""}));
+  EXPECT_EQ(t.machine().memory().Read32(0x204), 0xE3E3E3E3u) << "the first copy keeps its mark";
+}
+
+TEST(Startup, ModuleThatFailsToLoadIsNotKept) {
+  TestMachine t;
+  t.root().Write("BAD.MOD", std::string("not a module"));
+  t.machine().dos().SetProgram("C:\\ONDASCOP.EXE", {"C:\\BAD.MOD"});
+  t.machine().keyboard().Push(0x1B, pc::scan::kEsc);
+  EXPECT_EQ(t.machine().Run(ProgramMain), 0);
+  EXPECT_FALSE(coreState.moduleLoaded);
+  EXPECT_TRUE(coreState.loadFailed);
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Bytes of a MOD file, written field by field as a tracker would save them.
+struct ModFile {
+  struct Sample {
+    std::string name;
+    std::uint16_t lengthWords = 0;
+    std::uint8_t finetune = 0;
+    std::uint8_t volume = 64;
+    std::uint16_t repeatStartWords = 0;
+    std::uint16_t repeatLengthWords = 1;
+  };
+
+  std::string title = "test song";
+  std::vector<Sample> samples = std::vector<Sample>(31);
+  std::uint8_t songLength = 1;
+  std::uint8_t restart = 127;
+  std::vector<std::uint8_t> orders = std::vector<std::uint8_t>(128, 0);
+  std::string signature = "M.K.";  // empty: a 15-sample file
+  int patterns = 1;
+  std::uint8_t patternFill = 0;  // every pattern byte
+
+  std::vector<std::uint8_t> Bytes() const {
+    std::vector<std::uint8_t> out;
+    auto put = [&out](const std::string& text, std::size_t size) {
+      for (std::size_t i = 0; i < size; ++i) out.push_back(i < text.size() ? text[i] : 0);
+    };
+    auto word = [&out](std::uint16_t value) {
+      out.push_back(static_cast<std::uint8_t>(value >> 8));
+      out.push_back(static_cast<std::uint8_t>(value));
+    };
+    const std::size_t headers = signature.empty() ? 15 : 31;
+    put(title, 20);
+    for (std::size_t i = 0; i < headers; ++i) {
+      const Sample& s = samples[i];
+      put(s.name, 22);
+      word(s.lengthWords);
+      out.push_back(s.finetune);
+      out.push_back(s.volume);
+      word(s.repeatStartWords);
+      word(s.repeatLengthWords);
+    }
+    out.push_back(songLength);
+    out.push_back(restart);
+    for (std::size_t i = 0; i < 128; ++i) out.push_back(orders[i]);
+    if (!signature.empty()) put(signature, 4);
+    out.insert(out.end(), static_cast<std::size_t>(patterns) * 1024, patternFill);
+    for (std::size_t i = 0; i < headers; ++i) {
+      for (std::uint32_t b = 0; b < samples[i].lengthWords * 2u; ++b) {
+        out.push_back(static_cast<std::uint8_t>(i * 16 + b));
+      }
+    }
+    return out;
+  }
+};
+
+}  // namespace testing_support

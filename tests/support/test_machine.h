@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+#include "support/temp_dir.h"
+
+namespace testing_support {
+
+// A quiet machine whose drive C: is a temporary folder, current for the test's lifetime; the
+// text screen's lines are collected.
+class TestMachine {
+ public:
+  explicit TestMachine(std::size_t poolBytes = 16u << 20)
+      : machine_(Options(poolBytes, lines_)), binding_(machine_) {
+    auto& files = machine_.dos().files();
+    files.AddEmptyDrive(0);
+    files.AddEmptyDrive(1);
+    files.MapDrive(2, root_.path());
+    files.SetCurrentFromHost(root_.path());
+  }
+
+  pc::Machine& machine() { return machine_; }
+  const TempDir& root() const { return root_; }
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  static pc::MachineOptions Options(std::size_t poolBytes, std::vector<std::string>& lines) {
+    pc::MachineOptions options;
+    options.poolBytes = poolBytes;
+    options.startTime = pc::DateTime{2024, 3, 9, 13, 45, 30, 7};
+    options.consoleLine = [&lines](std::string_view line) { lines.emplace_back(line); };
+    return options;
+  }
+
+  TempDir root_;
+  std::vector<std::string> lines_;
+  pc::Machine machine_;
+  pc::MachineBinding binding_;
+};
+
+}  // namespace testing_support
