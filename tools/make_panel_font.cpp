@@ -3,6 +3,10 @@
 // bytes packed one after the other, bits inverted: 0 = ink).
 //
 //   make_panel_font panel_font.txt OUTPUT.cpp
+//
+// The text: "height 14", "widths" and 16 lines of 16 widths, then per drawn code "glyph XX" and
+// 14 rows of exactly its width in '#' (ink) and '.', or "same XX YY" for a repeated shape.
+// Lines starting with ';' are comments.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -115,6 +119,19 @@ int main(int argc, char** argv) {
         glyph.art.push_back(line);
       }
       if (glyph.width > 16) Fail(lineNumber, "glyph " + codeText + " is wider than 16 pixels");
+    } else if (keyword == "same") {
+      // A code drawn like one already drawn (the font repeats some letters).
+      std::string codeText, sourceText;
+      words >> codeText >> sourceText;
+      const long code = std::strtol(codeText.c_str(), nullptr, 16);
+      const long source = std::strtol(sourceText.c_str(), nullptr, 16);
+      if (code < 0 || code > 255 || source < 0 || source > 255 || glyphs[source].art.empty()) {
+        Fail(lineNumber, "'same' needs a code and an already drawn code");
+      }
+      if (glyphs[code].width != glyphs[source].width) {
+        Fail(lineNumber, "glyph " + codeText + " is not as wide as " + sourceText);
+      }
+      glyphs[code].art = glyphs[source].art;
     } else {
       Fail(lineNumber, "unknown keyword '" + keyword + "'");
     }

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -105,26 +106,38 @@ std::optional<PsfFont> LoadFont(const std::string& path) {
 }
 
 // The glyph of a CP437 code from the first font that has it, or nothing.
-std::optional<std::vector<std::uint8_t>> Find(const std::vector<PsfFont>& fonts, int code) {
+std::optional<std::vector<std::uint8_t>> Find(const std::vector<const PsfFont*>& fonts, int code) {
   std::vector<char32_t> wanted{kCp437[code]};
   if (auto alt = kAlternatives.find(kCp437[code]); alt != kAlternatives.end()) {
     wanted.insert(wanted.end(), alt->second.begin(), alt->second.end());
   }
-  for (const PsfFont& font : fonts) {
+  for (const PsfFont* font : fonts) {
     for (char32_t u : wanted) {
-      if (auto it = font.byCodePoint.find(u); it != font.byCodePoint.end()) {
-        return font.glyphs[it->second];
+      if (auto it = font->byCodePoint.find(u); it != font->byCodePoint.end()) {
+        return font->glyphs[it->second];
       }
     }
   }
   return std::nullopt;
 }
 
+// Uni2 stands in arrows and single lines for some triangles and double box lines, which the
+// Greek set draws as they are; for letters Uni2 is the nearer to the VGA's own.
+bool SymbolCode(int code) {
+  return code < 0x20 || (code >= 0xB0 && code < 0xE0);
+}
+
 std::vector<PsfFont> FontChain(const std::string& dir, int height) {
   std::vector<PsfFont> fonts;
   for (const char* family : {"Uni2", "FullGreek", "Uni1", "Lat15"}) {
     const std::string path = dir + "/" + family + "-VGA" + std::to_string(height) + ".psf.gz";
-    if (auto font = LoadFont(path); font && font->height == height) fonts.push_back(*font);
+    auto font = LoadFont(path);
+    if (!font || font->height != height) {
+      std::cerr << "make_rom_fonts: cannot use " << path << '\n';
+      fonts.clear();
+      return fonts;
+    }
+    fonts.push_back(*font);
   }
   return fonts;
 }
@@ -152,6 +165,10 @@ int main(int argc, char** argv) {
   std::vector<std::vector<std::uint8_t>> tall(256);
   for (int height : {16, 14, 8}) {
     const auto fonts = FontChain(dir, height);
+    std::vector<const PsfFont*> letters;
+    for (const PsfFont& font : fonts) letters.push_back(&font);
+    std::vector<const PsfFont*> symbols = letters;
+    if (symbols.size() > 1) std::swap(symbols[0], symbols[1]);
     if (fonts.empty()) {
       std::cerr << "make_rom_fonts: no " << height << "-row VGA console font in " << dir
                 << " (install console-setup-linux)\n";
@@ -160,7 +177,7 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t>& table = tables[height];
     table.assign(256u * height, 0);
     for (int code = 1; code < 256; ++code) {
-      auto glyph = Find(fonts, code);
+      auto glyph = Find(SymbolCode(code) ? symbols : letters, code);
       if (!glyph && height != 16 && !tall[code].empty()) glyph = Shrink(tall[code], height);
       if (!glyph) {
         std::cerr << "make_rom_fonts: no shape for code " << code << " in " << height << " rows\n";
