@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -91,6 +93,28 @@ TEST_F(Png, AnUnwritablePathIsReportedNotThrown) {
   std::string error;
   EXPECT_FALSE(host::SaveScreenPng(machine, dir / "missing" / "x.png", &error));
   EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PngCommandLine, ScreenshotOfTheEndSavesTheTextScreen) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("ondascope_shot_" + std::to_string(::getpid()) + ".png");
+  const std::string command =
+      std::string(ONDASCOPE_BINARY) + " --screenshot " + path.string() + " > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const Decoded png = ReadPng(path);
+  std::filesystem::remove(path);
+  EXPECT_EQ(png.width, 640);
+  EXPECT_EQ(png.height, 400);
+  // The exit text is light grey on black somewhere in the top rows.
+  bool text = false;
+  for (int y = 0; y < 100 && !text; ++y) {
+    for (int x = 0; x < 640 && !text; ++x) text = png.At(x, y) == 0xAAAAAAu;
+  }
+  EXPECT_TRUE(text);
 }
 
 }  // namespace
