@@ -6,7 +6,6 @@ void VgaAttribute::Write(std::uint8_t value) {
   if (expectIndex_) {
     index_ = value & 0x1F;
     displayEnabled_ = (value & kPaletteAddressSource) != 0;
-    ++generation_;
   } else {
     SetRegister(index_, value);
   }
@@ -21,7 +20,6 @@ void VgaAttribute::SetRegister(std::uint8_t index, std::uint8_t value) {
   if (index >= kRegisters) return;
   if (index < 16) value &= 0x3F;
   regs_[index] = value;
-  ++generation_;
 }
 
 std::uint8_t VgaAttribute::DacIndex(std::uint8_t colour) const {

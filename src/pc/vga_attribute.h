@@ -29,7 +29,6 @@ class VgaAttribute {
   void SetDisplayEnabled(bool on) { displayEnabled_ = on; }
   bool DisplayEnabled() const { return displayEnabled_; }
   bool ExpectsIndex() const { return expectIndex_; }
-  std::uint32_t Generation() const { return generation_; }
 
   // The DAC entry a 4-bit colour index shows (planes enabled, palette register, colour select).
   std::uint8_t DacIndex(std::uint8_t colour) const;
@@ -39,7 +38,6 @@ class VgaAttribute {
   std::uint8_t index_ = 0;
   bool expectIndex_ = true;
   bool displayEnabled_ = true;
-  std::uint32_t generation_ = 0;
 };
 
 }  // namespace pc

@@ -39,7 +39,6 @@ void VgaDac::SetEntry(int index, DacColour colour) {
   colour.green &= 0x3F;
   colour.blue &= 0x3F;
   entries_[index & 0xFF] = colour;
-  ++generation_;
 }
 
 }  // namespace pc

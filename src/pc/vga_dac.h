@@ -26,14 +26,10 @@ class VgaDac {
   std::uint8_t State() const { return reading_ ? 3 : 0; }
 
   std::uint8_t PelMask() const { return pelMask_; }
-  void SetPelMask(std::uint8_t mask) {
-    pelMask_ = mask;
-    ++generation_;
-  }
+  void SetPelMask(std::uint8_t mask) { pelMask_ = mask; }
 
   const DacColour& Entry(int index) const { return entries_[index & 0xFF]; }
   void SetEntry(int index, DacColour colour);
-  std::uint32_t Generation() const { return generation_; }
 
  private:
   std::array<DacColour, 256> entries_{};
@@ -43,7 +39,6 @@ class VgaDac {
   int component_ = 0;
   bool reading_ = false;
   std::uint8_t pelMask_ = 0xFF;
-  std::uint32_t generation_ = 0;
 };
 
 }  // namespace pc
