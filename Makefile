@@ -5,7 +5,8 @@ BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 DEBIAN_PACKAGES := cmake make g++ pkg-config libcli11-dev libgtest-dev libgmock-dev \
-	libbenchmark-dev libsdl2-dev libsndfile1-dev libpng-dev
+	libbenchmark-dev libsdl2-dev libsndfile1-dev libpng-dev \
+	console-setup-linux
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 RUN_ARGS ?=
 

@@ -129,12 +129,21 @@ void WriteLine(std::string_view text) {
 std::uint8_t ReadConsoleKey() {
   return pc::dos::ReadCharacter();
 }
+bool ConsoleKeyWaiting() {
+  return pc::dos::CharacterWaiting();
+}
 void EndProgram(std::uint8_t exitCode) {
   pc::dos::Exit(exitCode);
 }
 
-void SetVideoMode(std::uint8_t mode) {
+void BiosSetVideoMode(std::uint8_t mode) {
   pc::bios::SetVideoMode(mode);
+}
+const std::uint8_t* RomFont(std::uint8_t selector, std::size_t bytes) {
+  return pc::LinearPointer(pc::bios::GetFontInfo(selector).glyphs.Linear(), bytes);
+}
+void SetOverscanColour(std::uint8_t colour) {
+  pc::bios::SetOverscan(colour);
 }
 void SetTextCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
   pc::bios::SetCursorShape(startLine, endLine);

@@ -62,11 +62,17 @@ void WriteLine(std::string_view text = {});
 void WriteText(std::string_view text);
 // A key as its character code; an extended key as 0, then its scan code at the next call.
 std::uint8_t ReadConsoleKey();
+bool ConsoleKeyWaiting();
 [[noreturn]] void EndProgram(std::uint8_t exitCode);
 
 // --- Video BIOS ---
+void BiosSetVideoMode(std::uint8_t mode);
+// The graphics library's mode set (gfx/graphics.h): the BIOS's, then its own state follows.
 void SetVideoMode(std::uint8_t mode);
 void SetTextCursorShape(std::uint8_t startLine, std::uint8_t endLine);
+// The ROM font of a font information selector (2 8×14, 3 8×8, 6 8×16), in the machine's memory.
+const std::uint8_t* RomFont(std::uint8_t selector, std::size_t bytes);
+void SetOverscanColour(std::uint8_t colour);
 
 // --- BIOS data area ---
 bool KeyBufferEmpty();

@@ -13,6 +13,7 @@ class ShortString {
 
   ShortString() = default;
   ShortString(std::string_view text) { Assign(text); }  // NOLINT: used like a string
+  ShortString(const char* text) : ShortString(std::string_view(text)) {}  // NOLINT: literals
 
   void Assign(std::string_view text) {
     length_ = static_cast<std::uint8_t>(text.size() < kCapacity ? text.size() : kCapacity);

@@ -7,6 +7,7 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "engine/module.h"
+#include "gfx/graphics.h"
 #include "pc/program_interface.h"
 #include "visuals/status_panel.h"
 
@@ -22,6 +23,7 @@ void InitSubsystems() {
   scopeBuffer = nullptr;
   ResetModule();
   SetTextCursorShape(6, 7);
+  InitGraphics();
   ResidentCheck();
   InitConfiguration();
   InitStatusPanel();

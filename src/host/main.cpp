@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
   std::string infoFile;
   app.add_option("FILE", files, "module file(s) to play");
   app.add_option("--info", infoFile, "print what the loader finds in FILE as JSON, then exit");
+  std::string screenshot;
+  app.add_option("--screenshot", screenshot, "save what the screen shows at the end as a PNG");
   CLI11_PARSE(app, argc, argv);
 
   host::MachineSetup setup;
@@ -34,5 +36,5 @@ int main(int argc, char** argv) {
     return host::RunInfo(setup, std::cout);
   }
   setup.fileArguments = files;
-  return host::RunHeadless(setup);
+  return host::RunHeadless(setup, screenshot);
 }

@@ -22,6 +22,7 @@ Machine::Machine(MachineOptions options)
       cmos_(ports_, clock_, options_.startTime),
       dos_(*this, options_.poolBytes) {
   ports_.SetReporter([this](const std::string& text) { Report(text); });
+  video_.SetCard(&vga_);
   video_.SetLineSink([this](std::string_view line) {
     if (options_.consoleLine) options_.consoleLine(line);
   });

@@ -16,6 +16,7 @@
 #include "pc/port_bus.h"
 #include "pc/scheduler.h"
 #include "pc/vector_table.h"
+#include "pc/vga.h"
 #include "pc/video_bios.h"
 #include "pc/virtual_time.h"
 
@@ -67,6 +68,7 @@ class Machine {
   Cmos& cmos() { return cmos_; }
   Keyboard& keyboard() { return keyboard_; }
   VideoBios& video() { return video_; }
+  Vga& vga() { return vga_; }
   Bios& bios() { return bios_; }
   Dos& dos() { return dos_; }
 
@@ -113,6 +115,7 @@ class Machine {
   Cmos cmos_;
   Keyboard keyboard_{memory_};
   VideoBios video_{memory_};
+  Vga vga_{ports_, clock_, memory_};
   Bios bios_{*this};
   Dos dos_;
   Pacer* pacer_ = nullptr;

@@ -57,6 +57,13 @@ std::uint8_t* LinearPointer(std::uint32_t linear, std::size_t length) {
   return M().memory().Pointer(linear, length);
 }
 
+std::uint8_t ReadVideo(std::uint16_t offset) {
+  return M().vga().ReadMemory(offset);
+}
+void WriteVideo(std::uint16_t offset, std::uint8_t value) {
+  M().vga().WriteMemory(offset, value);
+}
+
 FarPtr HandlerAddress(InterruptHandler handler) {
   return M().vectors().AddressOf(handler);
 }
@@ -79,6 +86,12 @@ std::uint8_t VideoMode() {
 }
 void SetCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
   Service().video().SetCursorShape(startLine, endLine);
+}
+FontInfo GetFontInfo(std::uint8_t selector) {
+  return Service().video().GetFontInfo(selector);
+}
+void SetOverscan(std::uint8_t colour) {
+  Service().video().SetOverscan(colour);
 }
 }  // namespace bios
 

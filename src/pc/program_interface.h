@@ -15,6 +15,7 @@
 #include "pc/dos_result.h"
 #include "pc/memory.h"
 #include "pc/vector_table.h"
+#include "pc/video_bios.h"
 #include "pc/virtual_time.h"
 
 namespace pc {
@@ -38,6 +39,12 @@ void PokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
 // Host view of a range of conventional memory (null outside the address space).
 std::uint8_t* LinearPointer(std::uint32_t linear, std::size_t length);
 
+// --- Display memory: the VGA's window at A000h ---
+// Plain memory code, not a delivery point: a read loads the card's four latches, a write goes
+// through its graphics controller and map mask.
+std::uint8_t ReadVideo(std::uint16_t offset);
+void WriteVideo(std::uint16_t offset, std::uint8_t value);
+
 // --- Interrupts ---
 // Where a handler of the program lives, to be put into a vector.
 FarPtr HandlerAddress(InterruptHandler handler);
@@ -52,6 +59,10 @@ std::optional<std::uint16_t> PeekKey();
 void SetVideoMode(std::uint8_t mode);
 std::uint8_t VideoMode();
 void SetCursorShape(std::uint8_t startLine, std::uint8_t endLine);
+// Font information (AX=1130h, BH = selector).
+FontInfo GetFontInfo(std::uint8_t selector);
+// Set the overscan register (AX=1001h, BH = colour).
+void SetOverscan(std::uint8_t colour);
 }  // namespace bios
 
 namespace dos {

@@ -31,7 +31,20 @@ void VideoBios::SetMode(std::uint8_t mode) {
       memory_.Write16(kTextBuffer + 2u * i, static_cast<std::uint16_t>(kTextAttribute << 8 | ' '));
     }
   }
+  if (card_ != nullptr) card_->BiosSetMode(mode);
   if (modeHook_) modeHook_(mode);
+}
+
+FontInfo VideoBios::GetFontInfo(std::uint8_t selector) const {
+  FontInfo info;
+  if (card_ != nullptr) info.glyphs = card_->BiosFont(selector);
+  info.bytesPerCharacter = memory_.Read8(bda::kCharacterHeight);
+  info.rows = memory_.Read8(bda::kRows);
+  return info;
+}
+
+void VideoBios::SetOverscan(std::uint8_t colour) {
+  if (card_ != nullptr) card_->BiosSetOverscan(colour);
 }
 
 std::uint8_t VideoBios::Mode() const {

@@ -9,6 +9,24 @@
 
 namespace pc {
 
+// What the font information service (10h, AX=1130h) answers.
+struct FontInfo {
+  FarPtr glyphs;
+  std::uint16_t bytesPerCharacter = 0;  // of the current character height
+  std::uint8_t rows = 0;                // rows on screen minus one
+};
+
+// The part of the video services that lives in the graphics card's own ROM.
+class VideoCard {
+ public:
+  virtual ~VideoCard() = default;
+  // Programs the card for a mode: registers, default palette, cleared display memory.
+  virtual void BiosSetMode(std::uint8_t mode) = 0;
+  virtual void BiosSetOverscan(std::uint8_t colour) = 0;
+  // The ROM font of a selector (2 8×14, 3 8×8, 4 its upper half, 6 8×16, ...).
+  virtual FarPtr BiosFont(std::uint8_t selector) const = 0;
+};
+
 // The video BIOS services (interrupt 10h) as far as the text screen needs them: mode set,
 // cursor shape and position, teletype output, and the mode facts in the BIOS data area. Text
 // written to the screen is also handed, line by line, to the host's console.
@@ -25,6 +43,10 @@ class VideoBios {
   void SetMode(std::uint8_t mode);
   std::uint8_t Mode() const;
   void SetCursorShape(std::uint8_t startLine, std::uint8_t endLine);
+  // Function 11h, subfunction 30h.
+  FontInfo GetFontInfo(std::uint8_t selector) const;
+  // Function 10h, subfunction 01h: the border colour (it also turns the display back on).
+  void SetOverscan(std::uint8_t colour);
   void SetCursorPosition(std::uint8_t row, std::uint8_t column);
   std::uint8_t CursorRow() const;
   std::uint8_t CursorColumn() const;
@@ -36,6 +58,7 @@ class VideoBios {
 
   void SetLineSink(LineSink sink) { sink_ = std::move(sink); }
   void SetModeHook(ModeHook hook) { modeHook_ = std::move(hook); }
+  void SetCard(VideoCard* card) { card_ = card; }
 
  private:
   void ScrollUp();
@@ -44,6 +67,7 @@ class VideoBios {
   Memory& memory_;
   LineSink sink_;
   ModeHook modeHook_;
+  VideoCard* card_ = nullptr;
   std::string pendingLine_;
 };
 

@@ -1,0 +1,95 @@
+#include "pc/vga_render.h"
+
+#include <gtest/gtest.h>
+
+#include "pc/machine.h"
+#include "pc/vga_pixels.h"
+
+namespace pc {
+namespace {
+
+// One pixel through the card, in write mode 2.
+void SetPixel(Vga& vga, int x, int y, int colour) {
+  const auto offset = static_cast<std::uint16_t>(80 * y + x / 8);
+  VgaMemory& memory = vga.planes();
+  memory.SetGraphics(VgaMemory::kGcMode, 0x02);
+  memory.SetGraphics(VgaMemory::kGcBitMask, static_cast<std::uint8_t>(0x80 >> (x & 7)));
+  vga.ReadMemory(offset);
+  vga.WriteMemory(offset, static_cast<std::uint8_t>(colour));
+  memory.SetGraphics(VgaMemory::kGcMode, 0x00);
+  memory.SetGraphics(VgaMemory::kGcBitMask, 0xFF);
+}
+
+class Picture : public ::testing::Test {
+ protected:
+  Machine machine;
+  Vga& vga = machine.vga();
+  VgaRenderer renderer;
+};
+
+TEST_F(Picture, PlanarPixelsGoThroughTheAttributeRegistersAndTheDac) {
+  machine.video().SetMode(0x12);
+  SetPixel(vga, 10, 3, 5);
+  vga.attribute().SetRegister(5, 0x3F);
+  vga.dac().SetEntry(0x3F, DacColour{63, 0, 32});
+  const RgbImage& image = renderer.Render(vga);
+  EXPECT_EQ(image.width, 640);
+  EXPECT_EQ(image.height, 480);
+  EXPECT_EQ(image.At(10, 3), 0xFF0082u);
+  EXPECT_EQ(image.At(11, 3), 0x000000u);
+  // Changes show in the next picture: a pixel, then the DAC.
+  SetPixel(vga, 600, 470, 5);
+  EXPECT_EQ(renderer.Render(vga).At(600, 470), 0xFF0082u);
+  vga.dac().SetEntry(0x3F, DacColour{0, 63, 0});
+  EXPECT_EQ(renderer.Render(vga).At(10, 3), 0x00FF00u);
+  EXPECT_EQ(renderer.Render(vga).At(600, 470), 0x00FF00u);
+}
+
+TEST_F(Picture, StartAddressChoosesTheFirstRow) {
+  machine.video().SetMode(0x12);
+  SetPixel(vga, 0, 330, 15);
+  renderer.Render(vga);
+  vga.crtc().SetRegister(VgaCrtc::kStartAddressHigh, 26400 >> 8);
+  vga.crtc().SetRegister(VgaCrtc::kStartAddressLow, 26400 & 0xFF);
+  const RgbImage& image = renderer.Render(vga);
+  EXPECT_EQ(image.At(0, 0), 0xFFFFFFu);
+  EXPECT_EQ(image.At(0, 1), 0u);
+  RgbImage all;
+  VgaRenderer::RenderPlanes(vga, 810, all);
+  EXPECT_EQ(all.height, 810);
+  EXPECT_EQ(all.At(0, 330), 0xFFFFFFu);
+}
+
+TEST_F(Picture, ChainedModeShowsBytesThroughTheDac) {
+  machine.video().SetMode(0x13);
+  vga.WriteMemory(320 * 2 + 5, 4);  // red in the default palette
+  vga.WriteMemory(320 * 199 + 319, 40);
+  const RgbImage& image = renderer.Render(vga);
+  EXPECT_EQ(image.width, 320);
+  EXPECT_EQ(image.height, 200);
+  EXPECT_EQ(image.At(5, 2), 0xAA0000u);
+  EXPECT_EQ(image.At(4, 2), 0u);
+  EXPECT_EQ(image.At(319, 199), DacToRgb(vga.dac().Entry(40)));
+}
+
+TEST_F(Picture, TextModeDrawsTheCharactersInTheRomFont) {
+  machine.video().SetMode(3);
+  machine.memory().Write8(0xB8000, 0xDB);  // a full block, white on blue
+  machine.memory().Write8(0xB8001, 0x1F);
+  machine.memory().Write8(0xB8002, ' ');
+  machine.memory().Write8(0xB8003, 0x1F);
+  const RgbImage& image = renderer.Render(vga);
+  EXPECT_EQ(image.width, 640);
+  EXPECT_EQ(image.height, 400);
+  EXPECT_EQ(image.At(3, 7), 0xFFFFFFu);
+  EXPECT_EQ(image.At(11, 7), 0x0000AAu);
+}
+
+TEST_F(Picture, BorderColourIsTheOverscanRegister) {
+  machine.video().SetMode(0x12);
+  machine.video().SetOverscan(4);
+  EXPECT_EQ(VgaRenderer::BorderColour(vga), 0xAA0000u);
+}
+
+}  // namespace
+}  // namespace pc
