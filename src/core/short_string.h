@@ -34,6 +34,7 @@ class ShortString {
 
   bool operator==(const ShortString& other) const { return View() == other.View(); }
   bool operator==(std::string_view other) const { return View() == other; }
+  bool operator==(const char* other) const { return View() == std::string_view(other); }
 
  private:
   std::uint8_t length_ = 0;
