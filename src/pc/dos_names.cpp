@@ -126,9 +126,14 @@ std::vector<DosNameEntry> MapDirectoryNames(std::vector<std::string> hostNames,
     std::string dosExtension = CleanPart(extension).substr(0, 3);
     if (base.empty()) base = "_";
     for (int n = 1;; ++n) {
-      const std::string tail = "~" + std::to_string(n);
-      std::string candidate = base.substr(0, 8 - tail.size()) + tail;
-      if (!dosExtension.empty()) candidate += "." + dosExtension;
+      const std::string tail = std::to_string(n);
+      std::string candidate = base.substr(0, 7 - tail.size());
+      candidate += '~';
+      candidate += tail;
+      if (!dosExtension.empty()) {
+        candidate += '.';
+        candidate += dosExtension;
+      }
       if (claim(entry, std::move(candidate))) break;
     }
   }
