@@ -17,7 +17,10 @@ Speaker::Speaker(PortBus& bus, Pit& pit, const Clock& clock, Speakers& speakers)
   speakers_.AddEdgeSource(*this);
   speakers_.AddTap(tap_);
   // Render with the old state before channel 2 changes; the change itself shows up as an edge.
-  pit_.SetChangeListener(2, [this](int, TimeNs now) { CatchUp(now); });
+  pit_.SetChangeListener(2, [this](int, TimeNs now) {
+    CatchUp(now);
+    nextEdgeKnown_ = false;
+  });
   pit_.SetLoadListener(2, [this](int, TimeNs now, std::uint32_t count) {
     tap_.Record(now, static_cast<std::int16_t>(count & 0xFF));
   });
@@ -49,17 +52,27 @@ std::uint8_t Speaker::Read(TimeNs now) {
 void Speaker::Write(std::uint8_t value, TimeNs now) {
   CatchUp(now);
   portB_ = value;
+  nextEdgeKnown_ = false;
   pit_.SetGate(2, (value & kGateBit) != 0, now);
   speakers_.RenderUpTo(now);  // takes the new state at once
 }
 
 TimeNs Speaker::NextEdge() {
-  if (Driven(checkedAt_) != cone_) return checkedAt_;
-  if ((portB_ & kDataBit) == 0) return kNever;
+  if (!nextEdgeKnown_) {
+    nextEdge_ = ComputeNextEdge();
+    nextEdgeKnown_ = true;
+  }
+  return nextEdge_;
+}
+
+TimeNs Speaker::ComputeNextEdge() const {
+  if ((portB_ & kDataBit) == 0) return cone_ ? checkedAt_ : kNever;
+  if (pit_.Output(2, checkedAt_) != cone_) return checkedAt_;
   return pit_.NextOutputChange(2, checkedAt_);
 }
 
 void Speaker::TakeEdge(TimeNs at) {
+  nextEdgeKnown_ = false;
   checkedAt_ = std::max(checkedAt_, at);
   cone_ = Driven(checkedAt_);
   speakers_.SetLevel(source_, checkedAt_, cone_ ? kConeLevel : 0);

@@ -42,6 +42,7 @@ class Speaker : public Speakers::EdgeSource {
  private:
   bool Driven(TimeNs t) const { return (portB_ & kDataBit) != 0 && pit_.Output(2, t); }
   void CatchUp(TimeNs now);
+  TimeNs ComputeNextEdge() const;
 
   PortBus& bus_;
   Pit& pit_;
@@ -52,6 +53,8 @@ class Speaker : public Speakers::EdgeSource {
   std::uint8_t portB_ = 0;
   bool cone_ = false;
   TimeNs checkedAt_ = 0;  // the cone's state is known up to here
+  TimeNs nextEdge_ = kNever;
+  bool nextEdgeKnown_ = false;  // until channel 2 or port B changes
 };
 
 }  // namespace pc
