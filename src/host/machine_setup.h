@@ -15,8 +15,9 @@ struct MachineSetup {
   std::filesystem::path executable;        // the program file
   std::vector<std::string> fileArguments;  // host paths, as the user typed them
   std::size_t poolBytes = 16u << 20;
-  bool quiet = false;                                   // keep the text screen off standard output
-  pc::Lpt1Attachment lpt1 = pc::Lpt1Attachment::kAuto;  // what sits on LPT1
+  bool quiet = false;  // keep the text screen off standard output
+  // What sits on LPT1: a plain DAC, the Stereo-In-One, or whichever the program drives.
+  pc::Lpt1Attachment lpt1 = pc::Lpt1Attachment::kAuto;
 };
 
 // A machine as the program expects to find it: drives A: and B: without disks, C: the host's

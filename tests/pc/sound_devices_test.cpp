@@ -51,6 +51,34 @@ TEST(Speakers, AcCoupledSourcesLoseTheirConstantPart) {
   }
 }
 
+TEST(Pit, NextOutputChangeIsWhereTheOutputFlips) {
+  struct Case {
+    std::uint8_t control;
+    std::uint8_t count;
+  };
+  // Channel 2, low byte only: mode 0, mode 2, mode 3 with odd and even counts.
+  for (const Case& c : {Case{0x90, 7}, Case{0x94, 5}, Case{0x96, 7}, Case{0x96, 6}}) {
+    Machine machine;
+    Pit& pit = machine.pit();
+    pit.SetGate(2, true, 0);
+    pit.Write(0x43, c.control, 0);
+    pit.Write(0x42, c.count, 0);
+    TimeNs t = 0;
+    int flips = 0;
+    for (std::int64_t clock = 0; clock < 40; ++clock) {
+      const TimeNs at = Pit::TimeOfClock(clock);
+      if (pit.Output(2, at) != pit.Output(2, t)) {
+        ASSERT_EQ(pit.NextOutputChange(2, t), at) << int(c.control) << " clock " << clock;
+        ++flips;
+      } else {
+        ASSERT_GT(pit.NextOutputChange(2, t), at) << int(c.control) << " clock " << clock;
+      }
+      t = at;
+    }
+    EXPECT_GT(flips, 0);
+  }
+}
+
 TEST(LptDac, BytesAt44191HzComeOutAtTheirLevelForTheirDuration) {
   Machine machine;
   MachineBinding binding(machine);
