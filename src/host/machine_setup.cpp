@@ -11,6 +11,7 @@ namespace fs = std::filesystem;
 std::unique_ptr<pc::Machine> MakeMachine(const MachineSetup& setup) {
   pc::MachineOptions options;
   options.poolBytes = setup.poolBytes;
+  options.lpt1 = setup.lpt1;
   if (!setup.quiet) {
     options.consoleLine = [](std::string_view line) { std::cout << line << '\n' << std::flush; };
   }
@@ -38,6 +39,13 @@ std::unique_ptr<pc::Machine> MakeMachine(const MachineSetup& setup) {
   machine->dos().SetProgram(files.DosPathOf(executable).value_or("C:\\ONDASCOP.EXE"),
                             std::move(arguments));
   return machine;
+}
+
+std::optional<pc::Lpt1Attachment> ParseLpt1Attachment(std::string_view name) {
+  if (name == "dac") return pc::Lpt1Attachment::kDac;
+  if (name == "stereoinone") return pc::Lpt1Attachment::kStereoInOne;
+  if (name == "auto") return pc::Lpt1Attachment::kAuto;
+  return std::nullopt;
 }
 
 }  // namespace host

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/machine.h"
@@ -14,12 +16,17 @@ struct MachineSetup {
   std::vector<std::string> fileArguments;  // host paths, as the user typed them
   std::size_t poolBytes = 16u << 20;
   bool quiet = false;  // keep the text screen off standard output
+  // What sits on LPT1: a plain DAC, the Stereo-In-One, or whichever the program drives.
+  pc::Lpt1Attachment lpt1 = pc::Lpt1Attachment::kAuto;
 };
 
 // A machine as the program expects to find it: drives A: and B: without disks, C: the host's
 // root, D: the home folder, the current directory the host's, the program file presented as
 // ONDASCOP.EXE beside its configuration file, and file arguments turned into DOS paths.
 std::unique_ptr<pc::Machine> MakeMachine(const MachineSetup& setup);
+
+// "dac", "stereoinone" or "auto", as an option names what sits on LPT1.
+std::optional<pc::Lpt1Attachment> ParseLpt1Attachment(std::string_view name);
 
 // The program file's DOS name, whatever the executable is called on the host.
 inline constexpr char kProgramDosStem[] = "ONDASCOP";

@@ -10,11 +10,17 @@
 #include "pc/cmos.h"
 #include "pc/dos.h"
 #include "pc/keyboard.h"
+#include "pc/lpt_dac.h"
 #include "pc/memory.h"
+#include "pc/opl.h"
+#include "pc/parallel_port.h"
 #include "pc/pic.h"
 #include "pc/pit.h"
 #include "pc/port_bus.h"
 #include "pc/scheduler.h"
+#include "pc/speaker.h"
+#include "pc/speakers.h"
+#include "pc/stereo_in_one.h"
 #include "pc/vector_table.h"
 #include "pc/vga.h"
 #include "pc/video_bios.h"
@@ -34,6 +40,7 @@ class Pacer {
 struct MachineOptions {
   DateTime startTime = HostLocalTime();
   std::size_t poolBytes = 16u << 20;
+  Lpt1Attachment lpt1 = Lpt1Attachment::kAuto;
   // Each line the text screen receives (the host prints them).
   std::function<void(std::string_view)> consoleLine;
   // The machine's own diagnostics (an unmapped port, a call into nowhere).
@@ -71,6 +78,14 @@ class Machine {
   Vga& vga() { return vga_; }
   Bios& bios() { return bios_; }
   Dos& dos() { return dos_; }
+  Speakers& speakers() { return speakers_; }
+  ParallelPort& lpt1() { return lpt1_; }
+  ParallelPort& lpt2() { return lpt2_; }
+  LptDac& lpt1Dac() { return lpt1Dac_; }
+  LptDac& lpt2Dac() { return lpt2Dac_; }
+  StereoInOne& stereoInOne() { return stereoInOne_; }
+  Speaker& speaker() { return speaker_; }
+  Opl& opl() { return opl_; }
 
   // --- The program's side ---
   std::uint8_t In(std::uint16_t port);
@@ -118,6 +133,15 @@ class Machine {
   Vga vga_{ports_, clock_, memory_};
   Bios bios_{*this};
   Dos dos_;
+  // Sound: the speakers first, so that they outlive the devices feeding them.
+  Speakers speakers_;
+  LptDac lpt1Dac_{speakers_, Speakers::Pan::kLeft, "lpt1"};
+  LptDac lpt2Dac_{speakers_, Speakers::Pan::kRight, "lpt2"};
+  StereoInOne stereoInOne_{speakers_, lpt1Dac_, options_.lpt1};
+  ParallelPort lpt1_{ports_, clock_, ParallelPort::kLpt1Base, stereoInOne_};
+  ParallelPort lpt2_{ports_, clock_, ParallelPort::kLpt2Base, lpt2Dac_};
+  Speaker speaker_{ports_, pit_, clock_, speakers_};
+  Opl opl_{ports_, clock_, speakers_};
   Pacer* pacer_ = nullptr;
   bool interruptsEnabled_ = true;
   bool cpuCostModel_ = false;

@@ -92,6 +92,34 @@ bool Pit::Output(int channel, TimeNs t) const {
   }
 }
 
+TimeNs Pit::NextOutputChange(int channel, TimeNs t) const {
+  Channel& c = channels_[channel];
+  const std::int64_t clock = ClockAt(t);
+  CatchUp(c, clock);
+  if (!c.running || !c.gate) return kNever;  // held: mode 0 pauses, modes 2 and 3 stay high
+  const std::int64_t reload = c.reload;
+  switch (c.mode) {
+    case 0: {
+      const std::int64_t edge = c.baseClock + reload + 1;
+      return clock < edge ? TimeOfClock(edge) : kNever;
+    }
+    case 2: {
+      if (reload == 1) return kNever;
+      const std::int64_t phase = (clock - c.baseClock) % reload;
+      return TimeOfClock(phase == reload - 1 ? clock + 1 : clock + (reload - 1 - phase));
+    }
+    case 3: {
+      if (reload == 1) return kNever;
+      const std::int64_t phase = (clock - c.baseClock) % reload;
+      const std::int64_t highClocks = (reload + 1) / 2;
+      return TimeOfClock(phase < highClocks ? clock + (highClocks - phase)
+                                            : clock + (reload - phase));
+    }
+    default:
+      return kNever;
+  }
+}
+
 void Pit::Write(std::uint16_t port, std::uint8_t value, TimeNs now) {
   if (port == kControlPort) {
     WriteControl(value, now);
@@ -165,6 +193,7 @@ void Pit::LoadCount(int channel, std::uint32_t count, TimeNs now) {
     c.pendingReload = 0;
   }
   if (channel == 0) ScheduleIrq0();
+  if (loadListeners_[channel]) loadListeners_[channel](channel, now, reload);
 }
 
 void Pit::SetGate(int channel, bool high, TimeNs now) {

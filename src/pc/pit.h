@@ -20,6 +20,8 @@ class Pit {
   using IrqLine = std::function<void()>;
   // Called before a channel's state changes, so a listener can render its output up to now.
   using ChangeListener = std::function<void(int channel, TimeNs now)>;
+  // Called after a count has been loaded into a channel (the speaker's pulse widths).
+  using LoadListener = std::function<void(int channel, TimeNs now, std::uint32_t count)>;
 
   Pit(PortBus& bus, Scheduler& scheduler, const Clock& clock, IrqLine irq0);
   ~Pit();
@@ -34,12 +36,18 @@ class Pit {
   // The counter's output at a moment not before the last change of the channel.
   bool Output(int channel, TimeNs t) const;
   std::uint16_t Count(int channel, TimeNs t) const;
+  // The first moment after `t` at which the output changes if nothing is written meanwhile,
+  // or kNever; `t` obeys the same rule as for Output.
+  TimeNs NextOutputChange(int channel, TimeNs t) const;
   int Mode(int channel) const { return channels_[channel].mode; }
   // Counter value in use: 1..65536, 0 while no count has been written since the control word.
   std::uint32_t Reload(int channel) const { return channels_[channel].reload; }
 
   void SetChangeListener(int channel, ChangeListener listener) {
     listeners_[channel] = std::move(listener);
+  }
+  void SetLoadListener(int channel, LoadListener listener) {
+    loadListeners_[channel] = std::move(listener);
   }
 
   static std::int64_t ClockAt(TimeNs t);
@@ -81,6 +89,7 @@ class Pit {
   Scheduler::TimerId timer_;
   mutable std::array<Channel, 3> channels_{};
   std::array<ChangeListener, 3> listeners_{};
+  std::array<LoadListener, 3> loadListeners_{};
 };
 
 }  // namespace pc

@@ -1,0 +1,134 @@
+#include "host/sound_recording.h"
+
+#include <algorithm>
+
+namespace host {
+
+std::unique_ptr<SpeakerRecording> SpeakerRecording::Start(pc::Machine& machine,
+                                                          const std::filesystem::path& path,
+                                                          std::string& error) {
+  auto writer =
+      WavWriter::Create(path, pc::Speakers::kRateHz, 2, WavWriter::Sample::kSigned16, error);
+  if (!writer) return nullptr;
+  // What the speakers played before now is not part of the recording.
+  pc::Speakers& speakers = machine.speakers();
+  speakers.SetSink(nullptr);
+  speakers.RenderUpTo(machine.clock().Now());
+  speakers.Flush();
+  return std::unique_ptr<SpeakerRecording>(new SpeakerRecording(machine, std::move(writer)));
+}
+
+SpeakerRecording::SpeakerRecording(pc::Machine& machine, std::unique_ptr<WavWriter> writer)
+    : machine_(machine), writer_(std::move(writer)) {
+  machine_.speakers().SetSink(
+      [this](std::span<const std::int16_t> frames) { writer_->Write(frames); });
+}
+
+SpeakerRecording::~SpeakerRecording() {
+  machine_.speakers().SetSink(nullptr);
+}
+
+void SpeakerRecording::Pump() {
+  machine_.speakers().RenderUpTo(machine_.clock().Now());
+}
+
+bool SpeakerRecording::Finish(std::string& error) {
+  if (!finished_) {
+    finished_ = true;
+    Pump();
+    machine_.speakers().Flush();
+    machine_.speakers().SetSink(nullptr);
+    writer_->Close();
+  }
+  if (!writer_->error().empty()) error = writer_->error();
+  return writer_->error().empty();
+}
+
+std::unique_ptr<TapRecording> TapRecording::Start(pc::Speakers& speakers, std::string_view name,
+                                                  const std::filesystem::path& path,
+                                                  std::string& error) {
+  pc::SoundTap* tap = speakers.FindTap(name);
+  if (tap == nullptr) {
+    error = "no sound device called \"" + std::string(name) + "\"; there are:";
+    for (const std::string& known : speakers.TapNames()) error += " " + known;
+    return nullptr;
+  }
+  return std::unique_ptr<TapRecording>(new TapRecording(*tap, path));
+}
+
+TapRecording::TapRecording(pc::SoundTap& tap, std::filesystem::path path)
+    : tap_(tap), path_(std::move(path)) {
+  tap_.SetSink([this](pc::TimeNs time, std::span<const std::int16_t> frame) { Add(time, frame); });
+}
+
+TapRecording::~TapRecording() {
+  tap_.SetSink(nullptr);
+}
+
+void TapRecording::Add(pc::TimeNs time, std::span<const std::int16_t> frame) {
+  if (lastTime_ >= 0) {
+    const std::int64_t clockHz = tap_.clockHz();
+    const auto ticks = static_cast<std::int64_t>(
+        (static_cast<__int128>(time - lastTime_) * clockHz + pc::kNsPerSecond / 2) /
+        pc::kNsPerSecond);
+    if (ticks > 0) ++intervals_[ticks];
+  }
+  lastTime_ = time;
+  for (const std::int16_t value : frame) {
+    if (tap_.bitsPerSample() == 8) {
+      bytes_.push_back(static_cast<std::uint8_t>(value));
+    } else {
+      bytes_.push_back(static_cast<std::uint8_t>(value & 0xFF));
+      bytes_.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+    }
+  }
+}
+
+int TapRecording::RateHz() const {
+  std::int64_t bestTicks = 0;
+  std::int64_t bestCount = 0;
+  for (const auto& [ticks, count] : intervals_) {
+    if (count > bestCount) {
+      bestTicks = ticks;
+      bestCount = count;
+    }
+  }
+  return bestTicks == 0 ? kFallbackRateHz : static_cast<int>(tap_.clockHz() / bestTicks);
+}
+
+std::int64_t TapRecording::frames() const {
+  const std::size_t bytesPerFrame =
+      static_cast<std::size_t>(tap_.channels()) * (tap_.bitsPerSample() == 8 ? 1 : 2);
+  return static_cast<std::int64_t>(bytes_.size() / bytesPerFrame);
+}
+
+bool TapRecording::Finish(std::string& error) {
+  if (finished_) return true;
+  finished_ = true;
+  tap_.SetSink(nullptr);
+  const bool eight = tap_.bitsPerSample() == 8;
+  auto writer = WavWriter::Create(
+      path_, RateHz(), tap_.channels(),
+      eight ? WavWriter::Sample::kUnsigned8 : WavWriter::Sample::kSigned16, error);
+  if (!writer) return false;
+  // In pieces, so that a long recording is not held twice.
+  const std::size_t bytesPerValue = eight ? 1 : 2;
+  std::vector<std::int16_t> samples;
+  constexpr std::size_t kChunkValues = 1 << 16;
+  for (std::size_t start = 0; start < bytes_.size(); start += kChunkValues * bytesPerValue) {
+    const std::size_t end = std::min(bytes_.size(), start + kChunkValues * bytesPerValue);
+    samples.clear();
+    for (std::size_t i = start; i + bytesPerValue <= end; i += bytesPerValue) {
+      samples.push_back(eight ? bytes_[i]
+                              : static_cast<std::int16_t>(bytes_[i] | bytes_[i + 1] << 8));
+    }
+    if (!writer->Write(samples)) break;
+  }
+  if (!writer->Close()) {
+    error = writer->error();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace host

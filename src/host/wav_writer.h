@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+struct sf_private_tag;
+
+namespace host {
+
+// A PCM WAV file written through libsndfile: 8-bit unsigned or 16-bit signed samples.
+class WavWriter {
+ public:
+  enum class Sample { kUnsigned8, kSigned16 };
+
+  // Creates (or replaces) the file; on failure answers nullptr and says why in `error`.
+  static std::unique_ptr<WavWriter> Create(const std::filesystem::path& path, int rateHz,
+                                           int channels, Sample sample, std::string& error);
+  ~WavWriter();
+  WavWriter(const WavWriter&) = delete;
+  WavWriter& operator=(const WavWriter&) = delete;
+
+  // Interleaved frames; 8-bit files take values 0..255. False once a write has failed.
+  bool Write(std::span<const std::int16_t> samples);
+  // Completes the header. False if anything failed; `error` then says what.
+  bool Close();
+
+  std::int64_t frames() const { return frames_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  WavWriter(sf_private_tag* file, int channels, Sample sample);
+
+  sf_private_tag* file_;
+  int channels_;
+  Sample sample_;
+  std::int64_t frames_ = 0;
+  std::string error_;
+};
+
+}  // namespace host

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pc/parallel_port.h"
+#include "pc/sound_tap.h"
+#include "pc/speakers.h"
+
+namespace pc {
+
+// An 8-bit resistor-ladder DAC on a parallel port's data lines: unsigned bytes, 128 at rest.
+class LptDac : public ParallelPortDevice {
+ public:
+  LptDac(Speakers& speakers, Speakers::Pan pan, std::string tapName);
+  ~LptDac() override;
+  LptDac(const LptDac&) = delete;
+  LptDac& operator=(const LptDac&) = delete;
+
+  void DataWritten(TimeNs now, std::uint8_t data) override;
+  // Unplugged (another attachment has the data lines), it rests at zero; its tap still hears
+  // every byte the data lines carry.
+  void SetConnected(TimeNs now, bool connected);
+  bool Connected() const { return connected_; }
+  std::uint8_t Value() const { return data_; }
+  SoundTap& tap() { return tap_; }
+
+  static constexpr std::int32_t LevelOf(std::uint8_t byte) {
+    return (static_cast<std::int32_t>(byte) - 128) * (Speakers::kFullScale / 128);
+  }
+
+ private:
+  Speakers& speakers_;
+  Speakers::SourceId source_;
+  SoundTap tap_;
+  std::uint8_t data_ = 0x80;
+  bool connected_ = true;
+};
+
+}  // namespace pc

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/sound_tap.h"
+#include "pc/virtual_time.h"
+
+namespace pc {
+
+// The machine's loudspeakers: every sound device's analog output (a step signal on the device's
+// own clock) mixed into one 16-bit stereo stream at 48 kHz. Each output sample is the average of
+// the mix over its period (a box filter), computed exactly in integers, so a DAC at 44,191 Hz or
+// a pulse a few timer clocks wide lands in the stream without jitter and every run is repeatable.
+//
+// Devices change their level at the current virtual time; the mix is rendered up to that moment
+// first. Sources whose level also changes by itself (the speaker's timer-driven cone) are edge
+// sources: the speakers ask them for their next change before rendering past it.
+class Speakers {
+ public:
+  static constexpr int kRateHz = 48'000;
+  // A source at this level drives its side to the stream's full scale.
+  static constexpr std::int32_t kFullScale = 32'768;
+  static constexpr int kDefaultBlockFrames = 512;
+
+  enum class Pan : std::uint8_t { kLeft, kRight, kCentre };
+  // An AC-coupled source loses its constant part, as behind the coupling capacitor of an
+  // amplifier (the speaker's cone and the FM chip's output rest far from zero); DC-coupled
+  // sources, the DACs with 128 at zero, are taken as they are.
+  enum class Coupling : std::uint8_t { kDirect, kAc };
+  using SourceId = int;
+  // Receives finished frames, interleaved left, right.
+  using Sink = std::function<void(std::span<const std::int16_t> frames)>;
+
+  class EdgeSource {
+   public:
+    virtual ~EdgeSource() = default;
+    // The next moment at which the source's level changes without a write, or kNever.
+    virtual TimeNs NextEdge() = 0;
+    // The mix has been rendered up to `at`; apply that change (through SetLevel).
+    virtual void TakeEdge(TimeNs at) = 0;
+  };
+
+  explicit Speakers(int blockFrames = kDefaultBlockFrames);
+  Speakers(const Speakers&) = delete;
+  Speakers& operator=(const Speakers&) = delete;
+
+  SourceId AddSource(Pan pan, Coupling coupling);
+  void RemoveSource(SourceId id);
+  void AddEdgeSource(EdgeSource& source);
+  void RemoveEdgeSource(EdgeSource& source);
+  // Renders up to `now` (or to where the stream already is, if later), then applies the level.
+  void SetLevel(SourceId id, TimeNs now, std::int32_t level);
+  std::int32_t Level(SourceId id) const { return sources_[id].level; }
+
+  // Renders everything up to `now`; each finished block goes to the sink.
+  void RenderUpTo(TimeNs now);
+  // Hands the frames of the unfinished block to the sink too.
+  void Flush();
+  // Off, AC-coupled sources are heard with their constant part (to measure a level exactly).
+  void SetAcCoupling(bool on) { acCoupling_ = on; }
+  // Without a sink, finished frames are dropped.
+  void SetSink(Sink sink) { sink_ = std::move(sink); }
+  std::int64_t FramesRendered() const { return frames_; }
+  TimeNs RenderedTo() const { return rendered3_ / 3; }
+
+  // The devices' own streams, by name ("lpt1", "lpt2", "stereoinone", "speaker", "fm").
+  void AddTap(SoundTap& tap) { taps_.push_back(&tap); }
+  void RemoveTap(SoundTap& tap);
+  SoundTap* FindTap(std::string_view name) const;
+  std::vector<std::string> TapNames() const;
+
+ private:
+  // Times are kept in thirds of a nanosecond, where an output period is exactly 62,500 units.
+  static constexpr std::int64_t kPeriod3 = 3 * kNsPerSecond / kRateHz;
+  enum Group { kDirectLeft, kDirectRight, kAcLeft, kAcRight, kGroups };
+
+  struct Source {
+    Pan pan = Pan::kCentre;
+    Coupling coupling = Coupling::kDirect;
+    std::int32_t level = 0;
+    bool inUse = false;
+  };
+  // One-pole high-pass at about 15 Hz, in 48.16 fixed point.
+  struct HighPass {
+    std::int64_t y = 0;
+    std::int32_t previousX = 0;
+    std::int32_t Step(std::int32_t x);
+  };
+
+  void CatchUp(TimeNs now);
+  void Integrate(TimeNs now);
+  void Emit(std::int32_t directLeft, std::int32_t directRight, std::int32_t acLeft,
+            std::int32_t acRight);
+  void AddToGroups(const Source& source, std::int64_t delta);
+
+  std::vector<Source> sources_;
+  std::vector<EdgeSource*> edgeSources_;
+  std::vector<SoundTap*> taps_;
+  std::int64_t levels_[kGroups] = {};
+  std::int64_t areas_[kGroups] = {};  // level × time of the unfinished output sample
+  HighPass highPass_[2];
+  std::int64_t rendered3_ = 0;
+  std::int64_t nextBoundary3_ = kPeriod3;
+  std::int64_t frames_ = 0;
+  bool catchingUp_ = false;
+  bool acCoupling_ = true;
+  std::size_t blockSamples_;
+  std::vector<std::int16_t> block_;
+  Sink sink_;
+};
+
+}  // namespace pc

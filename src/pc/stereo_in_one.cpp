@@ -1,0 +1,55 @@
+#include "pc/stereo_in_one.h"
+
+#include "pc/pit.h"
+
+namespace pc {
+
+StereoInOne::StereoInOne(Speakers& speakers, LptDac& plainDac, Lpt1Attachment attachment)
+    : speakers_(speakers),
+      plainDac_(plainDac),
+      attachment_(attachment),
+      leftSource_(speakers.AddSource(Speakers::Pan::kLeft, Speakers::Coupling::kDirect)),
+      rightSource_(speakers.AddSource(Speakers::Pan::kRight, Speakers::Coupling::kDirect)),
+      tap_("stereoinone", 2, 8, Pit::kClockHz) {
+  speakers_.AddTap(tap_);
+  if (attachment_ == Lpt1Attachment::kStereoInOne) Engage(0, true);
+}
+
+StereoInOne::~StereoInOne() {
+  speakers_.RemoveTap(tap_);
+  speakers_.RemoveSource(rightSource_);
+  speakers_.RemoveSource(leftSource_);
+}
+
+void StereoInOne::Engage(TimeNs now, bool engaged) {
+  engaged_ = engaged;
+  plainDac_.SetConnected(now, !engaged);
+  speakers_.SetLevel(leftSource_, now, engaged ? LptDac::LevelOf(left_) : 0);
+  speakers_.SetLevel(rightSource_, now, engaged ? LptDac::LevelOf(right_) : 0);
+}
+
+void StereoInOne::DataWritten(TimeNs now, std::uint8_t data) {
+  data_ = data;
+  if (attachment_ == Lpt1Attachment::kAuto && engaged_ && now - lastStrobe_ > kReleaseNs) {
+    Engage(now, false);
+  }
+  plainDac_.DataWritten(now, data);
+}
+
+void StereoInOne::ControlWritten(TimeNs now, std::uint8_t control) {
+  const std::uint8_t falling = control_ & ~control;
+  control_ = control;
+  if (attachment_ == Lpt1Attachment::kDac || (falling & 0x03) == 0) return;
+  lastStrobe_ = now;
+  if (falling & 0x01) left_ = data_;
+  if (falling & 0x02) right_ = data_;
+  if (!engaged_) {
+    Engage(now, true);
+  } else {
+    if (falling & 0x01) speakers_.SetLevel(leftSource_, now, LptDac::LevelOf(left_));
+    if (falling & 0x02) speakers_.SetLevel(rightSource_, now, LptDac::LevelOf(right_));
+  }
+  if (falling & 0x02) tap_.Record(now, left_, right_);
+}
+
+}  // namespace pc
