@@ -11,6 +11,7 @@
 #include "pc/dos.h"
 #include "pc/keyboard.h"
 #include "pc/memory.h"
+#include "pc/mouse_driver.h"
 #include "pc/pic.h"
 #include "pc/pit.h"
 #include "pc/port_bus.h"
@@ -38,6 +39,8 @@ struct MachineOptions {
   std::function<void(std::string_view)> consoleLine;
   // The machine's own diagnostics (an unmapped port, a call into nowhere).
   std::function<void(std::string_view)> report;
+  // A mouse driver is loaded (`--no-mouse` takes it away).
+  bool mouseDriver = true;
 
   static DateTime HostLocalTime();
 };
@@ -71,6 +74,7 @@ class Machine {
   Vga& vga() { return vga_; }
   Bios& bios() { return bios_; }
   Dos& dos() { return dos_; }
+  MouseDriver& mouse() { return mouse_; }
 
   // --- The program's side ---
   std::uint8_t In(std::uint16_t port);
@@ -86,6 +90,9 @@ class Machine {
   // the way a handler chains to the one it replaced.
   void CallFar(FarPtr address);
   void CallInterrupt(std::uint8_t vector) { CallFar(vectors_.Get(vector)); }
+  // Runs native code as an interrupt handler runs (interrupts off, counted in the depth, the
+  // flag restored afterwards): how a driver calls the program's event handler.
+  void RunAsInterrupt(const std::function<void()>& code);
   // The optional CPU cost model: the program reports work, offline time moves on by it.
   void ChargeCpu(TimeNs cost);
   void SetCpuCostModel(bool on) { cpuCostModel_ = on; }
@@ -118,6 +125,7 @@ class Machine {
   Vga vga_{ports_, clock_, memory_};
   Bios bios_{*this};
   Dos dos_;
+  MouseDriver mouse_{*this};
   Pacer* pacer_ = nullptr;
   bool interruptsEnabled_ = true;
   bool cpuCostModel_ = false;
