@@ -11,6 +11,7 @@ namespace fs = std::filesystem;
 std::unique_ptr<pc::Machine> MakeMachine(const MachineSetup& setup) {
   pc::MachineOptions options;
   options.poolBytes = setup.poolBytes;
+  options.mouseDriver = setup.mouse;
   if (!setup.quiet) {
     options.consoleLine = [](std::string_view line) { std::cout << line << '\n' << std::flush; };
   }

@@ -14,6 +14,7 @@ struct MachineSetup {
   std::vector<std::string> fileArguments;  // host paths, as the user typed them
   std::size_t poolBytes = 16u << 20;
   bool quiet = false;  // keep the text screen off standard output
+  bool mouse = true;   // a mouse driver is loaded
 };
 
 // A machine as the program expects to find it: drives A: and B: without disks, C: the host's
