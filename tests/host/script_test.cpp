@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "gfx/soft_cursor.h"
 #include "host/bios_keys.h"
 #include "host/script_parser.h"
+#include "host/script_runner.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -95,6 +97,28 @@ TEST(Script, KeysHaveTheirCharacterAndScanCode) {
   }
   EXPECT_FALSE(host::KeyByName("F2"));
   EXPECT_FALSE(host::KeyByName("\x7f"));
+}
+
+TEST(Script, RunShowsItsMachineToTheRecordingHooksAsTimeAdvances) {
+  std::vector<ScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(host::ParseScript("0.5 move 10 10\n1.25 quit\n", commands, error)) << error;
+  host::MachineSetup setup;
+  setup.executable = ONDASCOPE_BINARY;
+  setup.quiet = true;
+  host::ScriptRunOptions options;
+  int prepared = 0;
+  std::vector<pc::TimeNs> times;
+  options.prepare = [&](pc::Machine& machine) {
+    ++prepared;
+    EXPECT_EQ(machine.clock().Now(), 0);
+  };
+  options.timeAdvanced = [&](pc::Machine&, pc::TimeNs now) { times.push_back(now); };
+  EXPECT_EQ(host::RunScript(setup, commands, options), 0);
+  EXPECT_EQ(prepared, 1);
+  ASSERT_GT(times.size(), 20u) << "called at every wait, not only at the end";
+  EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+  EXPECT_GT(times.back(), 1'250'000'000) << "the last call comes after the quit";
 }
 
 // --- Whole runs of the built program ---
