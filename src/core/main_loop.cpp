@@ -3,6 +3,11 @@
 #include "core/program.h"
 #include "core/resident.h"
 #include "core/services.h"
+#include "core/settings.h"
+#include "gfx/graphics.h"
+#include "gfx/mouse.h"
+#include "gfx/palette.h"
+#include "gfx/virtual_screen.h"
 #include "pc/program_interface.h"
 
 namespace {
@@ -11,16 +16,36 @@ namespace {
 void DisplayPass() {
   pc::Halt();
 }
+
+// The click that the mouse handler latched. While the button is held the panel dispatch runs
+// every pass (dialog sliders follow the drag) and the flags stay set; once it is released the
+// click is offered to the display areas, then to the panel, and the flags are cleared.
+void HandleMouse() {
+  if (!MouseEventPending()) return;
+  if (MouseDown()) {
+    // PanelDispatch comes here with the panel.
+    return;
+  }
+  // DisplayAreaClick, and PanelDispatch when the display areas did not take the click, come
+  // here with the panel.
+  ClearMouseEvents();
+}
 }  // namespace
 
 void MainLoop() {
   do {
     DisplayPass();
     HandleKeyboard();
+    HandleMouse();
   } while (!coreState.quitRequested);
 }
 
 void LeaveProgram() {
+  if (!coreState.pictureMode) FadeOut(settings.GuiPalette);
+  MouseHide();
+  MouseDisableEvents();
+  SetDisplayStart(0);
+  ResetGraphicsRegisters();
   SetVideoMode(3);
   for (const char* line : kExitText) WriteLine(line);
   RestoreResidentVector();

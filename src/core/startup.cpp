@@ -8,6 +8,8 @@
 #include "core/settings.h"
 #include "engine/module.h"
 #include "gfx/graphics.h"
+#include "gfx/mouse.h"
+#include "gfx/soft_cursor.h"
 #include "pc/program_interface.h"
 #include "visuals/status_panel.h"
 
@@ -22,11 +24,22 @@ void InitSubsystems() {
   coreState = CoreState{};
   scopeBuffer = nullptr;
   ResetModule();
+  InitMouse();
   SetTextCursorShape(6, 7);
   InitGraphics();
   ResidentCheck();
   InitConfiguration();
   InitStatusPanel();
+}
+
+// The screen the program runs on: the 640 × 480 16-colour mode and the mouse. A missing
+// driver is reported and the program goes on without a mouse.
+void BuildPanel() {
+  SetVideoMode(0x12);
+  SetupMouse();
+  // The button toolkit and panel font, `openDialog` 0, the "Quit" and "Help" buttons and
+  // RedrawScreen, then (unless in picture mode) the other panel buttons and ShowPanelPalette
+  // come here with the panel.
 }
 
 // Until the file list exists, the module named on the command line is loaded and kept when it
@@ -52,6 +65,8 @@ void ProgramMain() {
   coreState.moduleLoaded = false;
   coreState.currentFileName.Clear();
   ReadConfiguration();
+  BuildPanel();
+  MouseShow();
   LoadCommandLineModule();
   scopeBuffer = static_cast<std::uint8_t*>(PoolAllocateOrStop(kScopeBufferBytes));
   std::memset(scopeBuffer, 0xFF, kScopeBufferBytes);

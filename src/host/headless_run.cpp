@@ -1,28 +1,21 @@
 #include "host/headless_run.h"
 
-#include <iostream>
-
-#include "core/program.h"
-#include "host/png_writer.h"
-#include "pc/keyboard.h"
+#include "host/script_runner.h"
 
 namespace host {
 
 int RunHeadless(const MachineSetup& setup, const std::filesystem::path& screenshot) {
-  auto machine = MakeMachine(setup);
-  machine->keyboard().Push(0x1B, pc::scan::kEsc);
-  int exitCode = 1;
-  try {
-    exitCode = machine->Run(ProgramMain);
-  } catch (const pc::MachineStuck& stuck) {
-    std::cerr << "ondascope: the machine stopped: " << stuck.reason << '\n';
+  // A script that is only its implicit quit.
+  std::vector<ScriptCommand> commands;
+  if (!setup.mouse) {
+    ScriptCommand enter;
+    enter.kind = ScriptCommand::Kind::kKey;
+    enter.key = *KeyByName("Enter");
+    commands.push_back(enter);
   }
-  std::string error;
-  if (!screenshot.empty() && !SaveScreenPng(*machine, screenshot, &error)) {
-    std::cerr << "ondascope: no screenshot: " << error << '\n';
-    return 1;
-  }
-  return exitCode;
+  ScriptRunOptions options;
+  options.finalScreenshot = screenshot;
+  return RunScript(setup, commands, options);
 }
 
 }  // namespace host

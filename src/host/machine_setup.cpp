@@ -12,6 +12,7 @@ std::unique_ptr<pc::Machine> MakeMachine(const MachineSetup& setup) {
   pc::MachineOptions options;
   options.poolBytes = setup.poolBytes;
   options.lpt1 = setup.lpt1;
+  options.mouseDriver = setup.mouse;
   if (!setup.quiet) {
     options.consoleLine = [](std::string_view line) { std::cout << line << '\n' << std::flush; };
   }

@@ -6,6 +6,7 @@
 #include "host/headless_run.h"
 #include "host/info_command.h"
 #include "host/machine_setup.h"
+#include "host/script_runner.h"
 
 namespace {
 
@@ -27,6 +28,11 @@ int main(int argc, char** argv) {
   app.add_option("--info", infoFile, "print what the loader finds in FILE as JSON, then exit");
   std::string screenshot;
   app.add_option("--screenshot", screenshot, "save what the screen shows at the end as a PNG");
+  std::string script;
+  app.add_option("--script", script,
+                 "run in offline time driven by the commands of a script file (see README)");
+  bool noMouse = false;
+  app.add_flag("--no-mouse", noMouse, "run the machine without a mouse driver");
   CLI11_PARSE(app, argc, argv);
 
   host::MachineSetup setup;
@@ -36,5 +42,11 @@ int main(int argc, char** argv) {
     return host::RunInfo(setup, std::cout);
   }
   setup.fileArguments = files;
+  setup.mouse = !noMouse;
+  if (!script.empty()) {
+    host::ScriptRunOptions options;
+    options.finalScreenshot = screenshot;
+    return host::RunScriptFile(setup, script, options);
+  }
   return host::RunHeadless(setup, screenshot);
 }

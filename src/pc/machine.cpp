@@ -27,6 +27,7 @@ Machine::Machine(MachineOptions options)
     if (options_.consoleLine) options_.consoleLine(line);
   });
   bios_.Boot();
+  mouse_.SetInstalled(options_.mouseDriver);
   // The BIOS leaves channel 0 in mode 3 with divisor 65536: 18.2 interrupts a second.
   pit_.Write(Pit::kControlPort, 0x36, 0);
   pit_.Write(Pit::kCounterPort0, 0, 0);
@@ -92,6 +93,16 @@ void Machine::DispatchInterrupts() {
 }
 
 void Machine::CallFar(FarPtr address) {
+  const std::function<void()>* code = vectors_.CodeAt(address);
+  if (code == nullptr) {
+    Report("machine: call into " + std::to_string(address.segment) + ":" +
+           std::to_string(address.offset) + " where no code lives; treated as IRET");
+    return;
+  }
+  RunAsInterrupt(*code);
+}
+
+void Machine::RunAsInterrupt(const std::function<void()>& code) {
   struct Frame {
     Machine& machine;
     bool savedFlag;
@@ -102,13 +113,7 @@ void Machine::CallFar(FarPtr address) {
   } frame{*this, interruptsEnabled_};
   interruptsEnabled_ = false;
   ++interruptDepth_;
-  const std::function<void()>* code = vectors_.CodeAt(address);
-  if (code == nullptr) {
-    Report("machine: call into " + std::to_string(address.segment) + ":" +
-           std::to_string(address.offset) + " where no code lives; treated as IRET");
-    return;
-  }
-  (*code)();
+  code();
 }
 
 int Machine::Run(const std::function<void()>& programMain) {

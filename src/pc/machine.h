@@ -14,6 +14,7 @@
 #include "pc/memory.h"
 #include "pc/opl.h"
 #include "pc/parallel_port.h"
+#include "pc/mouse_driver.h"
 #include "pc/pic.h"
 #include "pc/pit.h"
 #include "pc/port_bus.h"
@@ -45,6 +46,8 @@ struct MachineOptions {
   std::function<void(std::string_view)> consoleLine;
   // The machine's own diagnostics (an unmapped port, a call into nowhere).
   std::function<void(std::string_view)> report;
+  // A mouse driver is loaded (`--no-mouse` takes it away).
+  bool mouseDriver = true;
 
   static DateTime HostLocalTime();
 };
@@ -86,6 +89,7 @@ class Machine {
   StereoInOne& stereoInOne() { return stereoInOne_; }
   Speaker& speaker() { return speaker_; }
   Opl& opl() { return opl_; }
+  MouseDriver& mouse() { return mouse_; }
 
   // --- The program's side ---
   std::uint8_t In(std::uint16_t port);
@@ -101,6 +105,9 @@ class Machine {
   // the way a handler chains to the one it replaced.
   void CallFar(FarPtr address);
   void CallInterrupt(std::uint8_t vector) { CallFar(vectors_.Get(vector)); }
+  // Runs native code as an interrupt handler runs (interrupts off, counted in the depth, the
+  // flag restored afterwards): how a driver calls the program's event handler.
+  void RunAsInterrupt(const std::function<void()>& code);
   // The optional CPU cost model: the program reports work, offline time moves on by it.
   void ChargeCpu(TimeNs cost);
   void SetCpuCostModel(bool on) { cpuCostModel_ = on; }
@@ -142,6 +149,7 @@ class Machine {
   ParallelPort lpt2_{ports_, clock_, ParallelPort::kLpt2Base, lpt2Dac_};
   Speaker speaker_{ports_, pit_, clock_, speakers_};
   Opl opl_{ports_, clock_, speakers_};
+  MouseDriver mouse_{*this};
   Pacer* pacer_ = nullptr;
   bool interruptsEnabled_ = true;
   bool cpuCostModel_ = false;

@@ -195,4 +195,34 @@ void Exit(std::uint8_t code) {
 }
 }  // namespace dos
 
+namespace mouse {
+std::uint16_t Reset() {
+  return Service().mouse().Reset();
+}
+void ShowCursor() {
+  Service().mouse().ShowCursor();
+}
+void HideCursor() {
+  Service().mouse().HideCursor();
+}
+Status GetStatus() {
+  return Service().mouse().GetStatus();
+}
+void SetPosition(std::int16_t x, std::int16_t y) {
+  Service().mouse().SetPosition(x, y);
+}
+void SetHorizontalRange(std::int16_t min, std::int16_t max) {
+  Service().mouse().SetHorizontalRange(min, max);
+}
+void SetVerticalRange(std::int16_t min, std::int16_t max) {
+  Service().mouse().SetVerticalRange(min, max);
+}
+void SetEventHandler(std::uint16_t mask, EventHandler handler) {
+  Service().mouse().SetEventHandler(mask, handler);
+}
+void SetMickeyRatio(std::uint16_t horizontal, std::uint16_t vertical) {
+  Service().mouse().SetMickeyRatio(horizontal, vertical);
+}
+}  // namespace mouse
+
 }  // namespace pc

@@ -14,6 +14,7 @@
 #include "pc/dos_file_system.h"
 #include "pc/dos_result.h"
 #include "pc/memory.h"
+#include "pc/mouse_driver.h"
 #include "pc/vector_table.h"
 #include "pc/video_bios.h"
 #include "pc/virtual_time.h"
@@ -104,5 +105,22 @@ std::string ProgramPath();
 std::vector<std::string> Arguments();
 [[noreturn]] void Exit(std::uint8_t code);
 }  // namespace dos
+
+// The mouse driver (33h). Its event handler runs as the driver's interrupt calls it; see
+// mouse_driver.h for where that can happen.
+namespace mouse {
+using EventHandler = MouseDriver::EventHandler;
+using Status = MouseDriver::Status;
+// 00h: FFFFh when a driver is present, 0 when not.
+std::uint16_t Reset();
+void ShowCursor();                                                      // 01h
+void HideCursor();                                                      // 02h
+Status GetStatus();                                                     // 03h: buttons and position
+void SetPosition(std::int16_t x, std::int16_t y);                       // 04h
+void SetHorizontalRange(std::int16_t min, std::int16_t max);            // 07h
+void SetVerticalRange(std::int16_t min, std::int16_t max);              // 08h
+void SetEventHandler(std::uint16_t mask, EventHandler handler);         // 0Ch
+void SetMickeyRatio(std::uint16_t horizontal, std::uint16_t vertical);  // 0Fh
+}  // namespace mouse
 
 }  // namespace pc

@@ -30,12 +30,26 @@ TEST(Startup, RunsToLeaveProgramAndEndsWithCodeZero) {
   EXPECT_EQ(module.patternData, nullptr) << "the module is freed after the loop";
   EXPECT_EQ(t.machine().memory().Read32(0x204), vector81) << "vector 81h given back";
   EXPECT_EQ(t.machine().video().Mode(), 3);
+  EXPECT_EQ(t.machine().vga().crtc().StartAddress(), 0);
+  EXPECT_EQ(t.machine().mouse().EventMask(), 0) << "no mouse events after the exit";
   EXPECT_EQ(t.machine().dos().memory().Used(), 0u);
 
   // A second run on the same machine starts as cleanly as the first.
   t.machine().keyboard().Push('q', 0x10);
   t.machine().keyboard().Push(0x1B, pc::scan::kEsc);
   EXPECT_EQ(t.machine().Run(ProgramMain), 0);
+}
+
+TEST(Startup, WithoutAMouseDriverItSaysSoWaitsForReturnAndRuns) {
+  TestMachine t(16u << 20, false);
+  t.machine().dos().SetProgram("C:\\ONDASCOP.EXE", {});
+  t.machine().keyboard().Push(0x1B, pc::scan::kEsc);  // not Return: the wait goes on
+  t.machine().keyboard().Push(0x0D, pc::scan::kEnter);
+  t.machine().keyboard().Push(0x1B, pc::scan::kEsc);
+  EXPECT_EQ(t.machine().Run(ProgramMain), 0);
+  std::vector<std::string> expected{"Mouse driver not found. Press Return to continue."};
+  for (const std::string& line : ExitLines()) expected.push_back(line);
+  EXPECT_EQ(t.lines(), expected);
 }
 
 TEST(Startup, SecondCopyStopsAtTheResidentMark) {
