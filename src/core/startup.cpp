@@ -7,6 +7,8 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "engine/module.h"
+#include "engine/sequencer.h"
+#include "engine/song_scan.h"
 #include "gfx/graphics.h"
 #include "pc/program_interface.h"
 #include "visuals/status_panel.h"
@@ -22,6 +24,7 @@ void InitSubsystems() {
   coreState = CoreState{};
   scopeBuffer = nullptr;
   ResetModule();
+  InitSequencer();
   SetTextCursorShape(6, 7);
   InitGraphics();
   ResidentCheck();
@@ -40,7 +43,11 @@ void LoadCommandLineModule() {
   coreState.currentFileName = std::string_view(path).substr(nameStart);
   coreState.moduleLoaded = loadError == load_error::kOk;
   coreState.loadFailed = !coreState.moduleLoaded;
-  if (!coreState.moduleLoaded) FreeModule();
+  if (!coreState.moduleLoaded) {
+    FreeModule();
+    return;
+  }
+  ScanSong();
 }
 
 }  // namespace
