@@ -158,7 +158,11 @@ void FetchCell(Voice& voice, std::uint16_t offset) {
 
 void RowAdvance() {
   if (sequencer.rowJumped != 0) {
-    sequencer.rowJumped = 0;
+    // A row that jumped and is held by a pattern delay counts its repetitions here, and the
+    // song goes on at the jump's target only when they are over (without this, the row was
+    // held once more and the target row skipped).
+    if (sequencer.patternDelay != 0) --sequencer.patternDelay;
+    if (sequencer.patternDelay == 0) sequencer.rowJumped = 0;
     return;
   }
   sequencer.rowPosition = static_cast<std::uint16_t>(sequencer.rowPosition + kRowBytes);

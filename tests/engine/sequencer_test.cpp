@@ -108,13 +108,19 @@ INSTANTIATE_TEST_SUITE_P(
                  {0},
                  {{0, 5, 3, {0, 0, kE, 0xE2}}},
                  9,
-                 {"0:4", "0:5", "0:5", "0:5", "0:6"}},
+                 {"0:4", "0:5", "held", "held", "0:6"}},
         // A held row 0 does not finish its pattern on each repetition.
         FlowCase{"PatternDelayOnRow0StaysInThePattern",
                  {0, 1},
                  {{0, 0, 0, {0, 0, kE, 0xE2}}},
                  5,
-                 {"0:0", "0:0", "0:0", "0:1", "0:2"}},
+                 {"0:0", "held", "held", "0:1", "0:2"}},
+        // The row that breaks is held as long as the delay says; then the target row plays.
+        FlowCase{"BreakHeldByAPatternDelay",
+                 {0, 1},
+                 {{0, 1, 2, {0, 0, kE, 0xE2}}, {0, 1, 3, {0, 0, kD, 0x00}}},
+                 6,
+                 {"0:0", "0:1", "held", "held", "1:0", "1:1"}},
         // The loop goes back within the pattern playing, to the row its E60 marked elsewhere.
         FlowCase{"PatternLoopStaysInItsPattern",
                  {0, 1},

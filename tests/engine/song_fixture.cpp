@@ -82,8 +82,12 @@ RowsHeard SongFixture::PlayRows(int rows) {
     const std::uint8_t order = sequencer.orderPosition;
     const int row = (sequencer.rowPosition / 16) % 64;
     const int pattern = sequencer.rowPosition / 1024;
+    const bool holding = sequencer.patternDelay != 0;
     Ticks(1);
-    if (sequencer.tickCounter == sequencer.speed) {
+    if (sequencer.tickCounter != sequencer.speed) continue;
+    if (holding) {
+      heard.push_back("held");
+    } else {
       heard.push_back(std::to_string(order) + ":" + std::to_string(row));
       // Every row comes from the pattern of its own order position.
       EXPECT_EQ(pattern, module.orderTable[order % 128] % 64) << "at " << heard.back();

@@ -24,7 +24,8 @@ struct Note {
   int parameter = 0;
 };
 
-// A row the sequencer fetched: order position and row, as "order:row".
+// The rows as they began: "order:row" for a row fetched, "held" for the repetition of a row
+// that a pattern delay holds, "end" when the song ended.
 using RowsHeard = std::vector<std::string>;
 
 // A note placed in the song.
