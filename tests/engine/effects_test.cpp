@@ -15,7 +15,7 @@ constexpr int S(int period) {
 
 enum class Field { kPeriod, kStep, kVolume, kPosition, kEnd };
 
-struct SampleSpec {
+struct SampleSetup {
   int number = 1;
   int length = 1000;
   int volume = 32;
@@ -29,7 +29,7 @@ struct TickCase {
   std::vector<Placed> notes;  // channel 1 unless placed elsewhere
   Field field;
   std::vector<int> expected;  // channel 1's field after each tick from the first row's on
-  SampleSpec sample = {};
+  SampleSetup sample = {};
   bool mixerMoves = false;  // the mixer has moved the position before each tick
 };
 
@@ -58,7 +58,7 @@ int Read(const Voice& voice, Field field) {
 TEST_P(Effect, ChangesItsChannelTickByTick) {
   const TickCase& c = GetParam();
   Orders({0});
-  const SampleSpec& s = c.sample;
+  const SampleSetup& s = c.sample;
   AddSample(s.number, s.length, s.volume, s.finetune, s.loopStart, s.loopEnd);
   Put(c.notes);
   Start();

@@ -327,7 +327,7 @@ TEST_F(Sequencer, SongLengthAbove128PlaysTheOrderTableOnly) {
     Ticks(1);
     ++ticks;
   }
-  EXPECT_EQ(ticks, 5 + 128 * 64 * 6 - 5);
+  EXPECT_EQ(ticks, 6 + (128 * 64 - 1) * 6);  // the last row begins, and its advance ends the song
   EXPECT_EQ(sequencer.orderPosition, 128);
 }
 
