@@ -7,6 +7,8 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "engine/module.h"
+#include "engine/sequencer.h"
+#include "engine/song_scan.h"
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
 #include "gfx/soft_cursor.h"
@@ -24,6 +26,7 @@ void InitSubsystems() {
   coreState = CoreState{};
   scopeBuffer = nullptr;
   ResetModule();
+  InitSequencer();
   InitMouse();
   SetTextCursorShape(6, 7);
   InitGraphics();
@@ -53,7 +56,11 @@ void LoadCommandLineModule() {
   coreState.currentFileName = std::string_view(path).substr(nameStart);
   coreState.moduleLoaded = loadError == load_error::kOk;
   coreState.loadFailed = !coreState.moduleLoaded;
-  if (!coreState.moduleLoaded) FreeModule();
+  if (!coreState.moduleLoaded) {
+    FreeModule();
+    return;
+  }
+  ScanSong();
 }
 
 }  // namespace

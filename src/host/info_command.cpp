@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/module.h"
+#include "engine/song_scan.h"
 #include "host/json_writer.h"
 
 namespace host {
@@ -27,11 +28,15 @@ int RunInfo(const MachineSetup& setup, std::ostream& out) {
   ResetModule();
   const auto arguments = machine->dos().Arguments();
   LoadModule(arguments.empty() ? std::string() : arguments.front());
+  // What the load command does with a kept module; the scan is safe on a damaged one too.
+  ScanSong();
 
   out << "{\"loadError\":" << int{loadError} << ",\"sampleCount\":" << int{module.sampleCount}
       << ",\"title\":" << JsonString(UpToZero(module.title))
       << ",\"songLength\":" << int{module.songLength}
-      << ",\"patternCount\":" << int{module.patternCount} << ",\"samples\":[";
+      << ",\"patternCount\":" << int{module.patternCount} << ",\"orderStartTicks\":[";
+  for (int i = 0; i <= module.songLength; ++i) out << (i == 0 ? "" : ",") << orderStartTicks[i];
+  out << "],\"totalTicks\":" << orderStartTicks[module.songLength] << ",\"samples\":[";
   for (int i = 0; i < module.sampleCount; ++i) {
     const SampleHeader& sample = module.samples[i];
     out << (i == 0 ? "" : ",") << "{\"name\":" << JsonString(UpToZero(sample.name))

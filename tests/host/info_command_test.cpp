@@ -13,6 +13,16 @@ namespace {
 
 using testing_support::RunOndascope;
 
+std::vector<long> Numbers(const std::string& list) {
+  std::vector<long> numbers;
+  const std::regex number("-?[0-9]+");
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), number);
+       it != std::sregex_iterator(); ++it) {
+    numbers.push_back(std::stol(it->str()));
+  }
+  return numbers;
+}
+
 int Key(const std::string& json, const std::string& key) {
   std::smatch match;
   if (!std::regex_search(json, match, std::regex("\"" + key + "\":(-?[0-9]+)"))) return -999;
@@ -62,6 +72,35 @@ TEST(InfoCommand, TextFieldsStayValidJson) {
   const auto file = dir.Write("odd.mod", bytes);
   EXPECT_NE(RunOndascope("--info " + file.string()).text.find(R"("title":"a\"b\\c\u0001\u00e9")"),
             std::string::npos);
+}
+
+// The pre-scan ends on every song and reports when each order position starts.
+TEST(InfoCommand, EveryModuleOfTheCollectionHasItsTiming) {
+  for (const auto& entry : std::filesystem::directory_iterator(ONDASCOPE_MODS_DIR)) {
+    if (entry.path().extension() != ".mod") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const auto out = RunOndascope("--info '" + entry.path().string() + "'");
+    ASSERT_EQ(out.exitCode, 0);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(
+        out.text, match,
+        std::regex(
+            R"("songLength":(\d+),.*"orderStartTicks":\[([-0-9,]*)\],"totalTicks":(-?\d+))")));
+    const std::vector<long> starts = Numbers(match[2]);
+    ASSERT_EQ(starts.size(), std::stoul(match[1]) + 1);
+    EXPECT_EQ(starts.back(), std::stol(match[3]));
+    EXPECT_NE(starts.back(), 0);
+  }
+}
+
+TEST(InfoCommand, LoopingSongHasANegativeTotal) {
+  // Rows 0..3 of position 0 break to position 1, whose row 0 jumps back to position 0.
+  const auto out = RunOndascope(
+      "--info '" + (std::filesystem::path(ONDASCOPE_MODS_DIR) / "PatLoop-Break.mod").string() +
+      "'");
+  EXPECT_NE(out.text.find(R"("songLength":2,)"), std::string::npos);
+  EXPECT_NE(out.text.find(R"("orderStartTicks":[0,24,-30],"totalTicks":-30)"), std::string::npos)
+      << out.text;
 }
 
 }  // namespace

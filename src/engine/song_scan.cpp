@@ -1,0 +1,131 @@
+#include "engine/song_scan.h"
+
+#include <vector>
+
+#include "engine/module.h"
+#include "engine/pattern_cell.h"
+
+std::array<std::int32_t, 129> orderStartTicks{};
+
+namespace {
+
+constexpr int kRows = 64;
+constexpr int kMaxPositions = 128;
+
+// The states in which the rows of one visit of a position began. Within a visit the next
+// position and the pending start row stay as they were until a jump or break ends the pattern,
+// so row, loop row, loop count and speed tell the states apart.
+class VisitMemory {
+ public:
+  VisitMemory() : bits_(kStates / 64) {}
+
+  // Records the state; true when this visit had already begun a row in it.
+  bool Seen(int row, int loopRow, int loopCount, int speed) {
+    const std::uint32_t key =
+        static_cast<std::uint32_t>(((row * kRows + loopRow) * 16 + loopCount) * 32 + speed);
+    std::uint64_t& word = bits_[key / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (key % 64);
+    if ((word & bit) != 0) return true;
+    if (word == 0) touched_.push_back(key / 64);
+    word |= bit;
+    return false;
+  }
+
+  void Forget() {
+    for (std::uint32_t index : touched_) bits_[index] = 0;
+    touched_.clear();
+  }
+
+ private:
+  static constexpr std::uint32_t kStates = kRows * kRows * 16 * 32;
+  std::vector<std::uint64_t> bits_;
+  std::vector<std::uint32_t> touched_;
+};
+
+}  // namespace
+
+void ScanSong() {
+  if (module.songLength > kMaxPositions) module.songLength = kMaxPositions;
+  orderStartTicks.fill(0);
+
+  // The running total wraps like the 32-bit register it is; kept unsigned so that it may.
+  std::uint32_t total = 0;
+  std::uint8_t speed = 6;
+  std::array<bool, kMaxPositions> scanned{};
+  int pendingStartRow = -1;
+  std::uint8_t loopStartRow = 0;
+  std::uint8_t loopCount = 0;
+  VisitMemory visit;
+  bool scanEnded = false;
+
+  unsigned position = 0;
+  while (!scanEnded && position < module.songLength) {
+    orderStartTicks[position] = static_cast<std::int32_t>(total);
+    scanned[position] = true;
+    const std::uint8_t pattern = module.orderTable[position];
+    int row = pendingStartRow >= 0 ? pendingStartRow : 0;
+    pendingStartRow = -1;
+    unsigned next = position + 1;
+    visit.Forget();
+
+    while (row < kRows) {
+      // Two pattern loops without a loop start between them can go back and forth for ever.
+      if (visit.Seen(row, loopStartRow, loopCount, speed)) break;
+      bool jumped = false;
+      bool lastRow = false;
+      bool goBack = false;
+      std::uint8_t delay = 0;
+      for (int channel = 0; channel < 4; ++channel) {
+        const PatternCell cell = ReadCell(CellOffset(pattern, row, channel));
+        const std::uint8_t xx = cell.parameter;
+        const std::uint8_t y = xx & 0x0F;
+        switch (cell.command) {
+          case 0xB:
+            if (jumped) break;
+            jumped = lastRow = true;
+            next = xx;
+            if (xx < kMaxPositions && scanned[xx]) {
+              module.songLength = static_cast<std::uint8_t>(position + 1);
+              total += 2u * speed;
+              total = 0u - total;
+              scanEnded = true;
+            }
+            if (xx >= module.songLength) scanEnded = true;
+            break;
+          case 0xD:
+            if (jumped) break;
+            jumped = lastRow = true;
+            pendingStartRow = xx > 63 ? 0 : xx;
+            break;
+          case 0xF:
+            if (xx >= 1 && xx <= 31) speed = xx;
+            break;
+          case 0xE:
+            if (xx >> 4 == 0x6) {
+              if (y == 0) {
+                loopStartRow = static_cast<std::uint8_t>(row);
+              } else if (loopCount == 0) {
+                loopCount = y;
+                goBack = true;
+              } else {
+                --loopCount;
+                goBack = loopCount != 0;
+              }
+            } else if (xx >> 4 == 0xE) {
+              delay = y;
+            }
+            break;
+          default:
+            break;
+        }
+      }
+      total += std::uint32_t{delay} * speed;
+      total += speed;
+      // A jump or break ends the pattern even where a loop would go back.
+      if (scanEnded || lastRow) break;
+      row = goBack ? loopStartRow : row + 1;
+    }
+    position = next;
+  }
+  orderStartTicks[module.songLength] = static_cast<std::int32_t>(total);
+}

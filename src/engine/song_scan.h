@@ -1,0 +1,14 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Tick at which each order position starts when the song plays from its beginning, and at index
+// `songLength` the song's total: negative when the song ends by jumping back to a position it
+// has played (its magnitude is then the length up to that jump). Positions the song skips keep 0.
+extern std::array<std::int32_t, 129> orderStartTicks;
+
+// Walks the loaded song once without playing it: fills `orderStartTicks`, and lowers
+// `songLength` to end a looping song at its jump back (and to the 128 positions the order table
+// holds).
+void ScanSong();
