@@ -1,6 +1,5 @@
 // Scripts: their parsing, the keys they name, and whole scripted runs of the built program.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "host/bios_keys.h"
 #include "host/script_parser.h"
 #include "host/script_runner.h"
+#include "support/png_reader.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -123,28 +123,8 @@ TEST(Script, RunShowsItsMachineToTheRecordingHooksAsTimeAdvances) {
 
 // --- Whole runs of the built program ---
 
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgb;
-  std::uint32_t At(int x, int y) const {
-    const std::size_t i = 3 * (static_cast<std::size_t>(y) * width + x);
-    return static_cast<std::uint32_t>(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
-  }
-};
-
-Picture ReadPng(const fs::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Picture out;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-  image.format = PNG_FORMAT_RGB;
-  out.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) return out;
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  return out;
-}
+using testing_support::Picture;
+using testing_support::ReadPng;
 
 // The cursor's colours in the test's configuration: the VGA's own bright red, magenta, yellow
 // and white, so that the picture is the same whether or not the panel palette is loaded.
