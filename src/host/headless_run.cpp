@@ -5,6 +5,12 @@
 namespace host {
 
 int RunHeadless(const MachineSetup& setup, const std::filesystem::path& screenshot) {
+  ScriptRunOptions options;
+  options.finalScreenshot = screenshot;
+  return RunHeadless(setup, options);
+}
+
+int RunHeadless(const MachineSetup& setup, const ScriptRunOptions& options) {
   // A script that is only its implicit quit.
   std::vector<ScriptCommand> commands;
   if (!setup.mouse) {
@@ -13,8 +19,6 @@ int RunHeadless(const MachineSetup& setup, const std::filesystem::path& screensh
     enter.key = *KeyByName("Enter");
     commands.push_back(enter);
   }
-  ScriptRunOptions options;
-  options.finalScreenshot = screenshot;
   return RunScript(setup, commands, options);
 }
 
