@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     };
     options.finished = [&](pc::Machine&) {
       recorded = recording && recording->Finish(recordingError);
+      recording.reset();  // it holds on to the machine, which goes now
     };
   }
   const int exitCode = script.empty() ? host::RunHeadless(setup, options)

@@ -7,9 +7,12 @@ namespace host {
 namespace {
 // Close enough: a sleep shorter than this costs more than it gains.
 constexpr pc::TimeNs kToleranceNs = 500 * pc::kNsPerMicrosecond;
-// Room for the host's scheduling: a busy machine wakes a few milliseconds late now and then.
-constexpr pc::TimeNs kMinLeadNs = 30 * pc::kNsPerMillisecond;
-constexpr pc::TimeNs kMinSliceNs = 4 * pc::kNsPerMillisecond;
+// Room for the host's scheduling: a busy host wakes the machine a few milliseconds late.
+constexpr pc::TimeNs kMarginNs = 5 * pc::kNsPerMillisecond;
+// Enough for a machine whose only events are the 60 Hz frames to wait from one to the next
+// (16.7 ms, plus a hand-over and the margin), so that waiting costs no extra wake-ups.
+constexpr pc::TimeNs kMinLeadNs = 35 * pc::kNsPerMillisecond;
+constexpr pc::TimeNs kMinStillNs = 4 * pc::kNsPerMillisecond;
 }  // namespace
 
 RealtimePacer::RealtimePacer(HostWaiter& host, PlaybackClock* playback, Hooks hooks)
@@ -17,8 +20,10 @@ RealtimePacer::RealtimePacer(HostWaiter& host, PlaybackClock* playback, Hooks ho
   if (playback_ != nullptr) {
     // The device takes one hand-over at a time; while it plays one, the next must be ready.
     const pc::TimeNs chunk = playback_->ChunkNs();
-    lead_ = std::max(kMinLeadNs, 2 * chunk);
-    slice_ = std::max(kMinSliceNs, chunk / 2);
+    lead_ = std::max(kMinLeadNs, 2 * chunk + kMarginNs);
+    // The machine's sound reaches the ring only as far as its clock: a machine that stays at
+    // one time for longer would let the ring run down below a hand-over.
+    longestStill_ = std::max(kMinStillNs, lead_ - chunk - kMarginNs);
   }
 }
 
@@ -54,18 +59,16 @@ void RealtimePacer::Render(pc::TimeNs upTo) {
 
 pc::TimeNs RealtimePacer::WaitUntil(pc::TimeNs now, pc::TimeNs nextDue) {
   Render(now);
+  // Far events: the machine goes on to a nearer time where, finding nothing due, it waits
+  // again, and hands its sound up to there to the device. (Rendering ahead of the machine's
+  // clock instead would have the devices answer for a time the machine has not reached.)
+  const pc::TimeNs target = playback_ != nullptr ? std::min(nextDue, now + longestStill_) : nextDue;
   for (;;) {
     const pc::TimeNs hostNow = host_.Now();
     const pc::TimeNs allowed = Allowed(hostNow, now);
     if (allowed + kToleranceNs >= nextDue) return nextDue;
-    // The device needs sound long before a far event: the machine goes on to where it may be
-    // now and, finding nothing due, waits again; its sound up to there goes to the device.
-    // (Rendering ahead of the machine's clock instead would have the devices answer for a
-    // time the machine has not reached.)
-    if (playback_ != nullptr && allowed >= now + slice_) return allowed;
-    pc::TimeNs wake = hostNow + (nextDue - allowed);
-    if (playback_ != nullptr) wake = std::min(wake, hostNow + slice_ - (allowed - now));
-    if (host_.Sleep(wake)) {
+    if (allowed + kToleranceNs >= target) return std::max(target, std::min(allowed, nextDue));
+    if (host_.Sleep(hostNow + (target - allowed))) {
       const pc::TimeNs resume = std::max(now, std::min(nextDue, Allowed(host_.Now(), now)));
       if (hooks_.inputArrived) hooks_.inputArrived(resume);
       return resume;
@@ -80,8 +83,7 @@ void RealtimePacer::Throttle(pc::TimeNs now) {
     const pc::TimeNs allowed = Allowed(hostNow, now);
     if (allowed + kToleranceNs >= now) return;
     // Input taken in meanwhile stays queued: it is delivered where the program next waits.
-    if (host_.Sleep(hostNow +
-                    std::min(now - allowed, playback_ != nullptr ? slice_ : now - allowed))) {
+    if (host_.Sleep(hostNow + (now - allowed))) {
       if (hooks_.inputArrived) hooks_.inputArrived(now);
     }
   }

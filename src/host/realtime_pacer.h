@@ -57,7 +57,7 @@ class RealtimePacer final : public pc::Pacer {
   PlaybackClock* playback_;
   Hooks hooks_;
   pc::TimeNs lead_ = 0;
-  pc::TimeNs slice_ = 0;  // how long one sleep lasts at most while sound is due
+  pc::TimeNs longestStill_ = 0;  // how long the machine may stay at one time while sound is due
   bool anchored_ = false;
   pc::TimeNs anchorHost_ = 0;
   pc::TimeNs anchorVirtual_ = 0;

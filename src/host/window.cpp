@@ -17,6 +17,9 @@ bool IsXrgb(const SDL_PixelFormat& format) {
 }  // namespace
 
 std::unique_ptr<Window> Window::Open(std::string& error) {
+  // The window's own surface, sent to the window system a few rows at a time, is cheaper than
+  // a texture uploaded whole each frame (and needs no OpenGL).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Rect area{0, 0, 640, 480};
   if (SDL_GetDisplayUsableBounds(0, &area) != 0) area = SDL_Rect{0, 0, 640, 480};
   int width = 0;

@@ -140,6 +140,9 @@ class RealtimeSession final : public HostWaiter {
       window_->ShowHostPointer(!(mouse.Installed() && mouse.EventMask() != 0));
       PumpEvents();
     }
+    // A program that takes no host input any more (stuck in a loop of its own) still ends
+    // when the window is closed twice.
+    if (closeRequests_ > 1) throw ForcedStop{};
     if (!pending_.empty()) ArmInput(now);
     machine_.scheduler().Arm(frameTimer_, NextFrame(std::max(due, now)));
   }
@@ -333,9 +336,6 @@ void ReportNoDisplay(const std::string& why) {
 }  // namespace
 
 int RunWindow(const MachineSetup& setup, const WindowRunOptions& options) {
-  // The window's own surface, sent to the window system a few rows at a time, is cheaper than
-  // a texture uploaded whole each frame.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   std::unique_ptr<Window> window;
   if (options.video) {

@@ -201,6 +201,7 @@ TEST(Window, UnderXvfbShowsTheScreenFollowsThePointerAndPlays) {
     std::memcpy(config.data() + kConfigPaletteOffset + 3 * (12 + i), dac[i], 3);
   std::ofstream(dir.path() / "ondascope.cfg", std::ios::binary) << config;
 
+  std::ofstream(dir.path() / "lsan.txt") << "leak:libdbus-1.so\n";
   const fs::path raw = dir.path() / "audio.raw";
   testing_support::ChildProcess program(
       {binary.string(), ONDASCOPE_DEMO_SONG},
@@ -209,8 +210,8 @@ TEST(Window, UnderXvfbShowsTheScreenFollowsThePointerAndPlays) {
        {"SDL_VIDEODRIVER", "x11"},
        {"SDL_AUDIODRIVER", "disk"},
        {"SDL_DISKAUDIOFILE", raw.string()},
-       // SDL and Xlib keep some allocations until the process ends.
-       {"ASAN_OPTIONS", "detect_leaks=0"}},
+       // SDL's session-bus connection keeps a buffer until the process ends.
+       {"LSAN_OPTIONS", "suppressions=" + (dir.path() / "lsan.txt").string()}},
       dir.path() / "out.txt");
 
   // A 640 × 480 window (the screen is too small for twice that).
