@@ -155,8 +155,11 @@ TEST(Window, WithoutAnAudioDeviceThePlayGoesOnInRealTime) {
 constexpr std::uint32_t kOutline[2] = {0xFF5555, 0xFF55FF};  // colours 12, 13
 constexpr std::uint32_t kBody[2] = {0xFFFF55, 0xFFFFFF};     // colours 14, 15
 
-bool ArrowAt(const testing_support::ScreenGrab& grab, int ax, int ay) {
-  if (ax < 0 || ay < 0 || ax + 16 > grab.width || ay + 16 > grab.height) return false;
+// The arrow's pixels at a place of the window, each `scale` pixels wide and high.
+bool ArrowAt(const testing_support::ScreenGrab& grab, int ax, int ay, int scale = 1) {
+  if (ax < 0 || ay < 0 || ax + 16 * scale > grab.width || ay + 16 * scale > grab.height) {
+    return false;
+  }
   for (int row = 0; row < 16; ++row) {
     for (int column = 0; column < 16; ++column) {
       const int bit = 15 - column;
@@ -164,7 +167,7 @@ bool ArrowAt(const testing_support::ScreenGrab& grab, int ax, int ay) {
       const bool body = ((kArrowShape.body[row] >> bit) & 1) != 0;
       if (!outline && !body) continue;
       const std::uint32_t* allowed = outline ? kOutline : kBody;
-      const std::uint32_t got = grab.At(ax + column, ay + row);
+      const std::uint32_t got = grab.At(ax + column * scale, ay + row * scale);
       if (got != allowed[0] && got != allowed[1]) return false;
     }
   }
@@ -173,10 +176,10 @@ bool ArrowAt(const testing_support::ScreenGrab& grab, int ax, int ay) {
 
 // Polls the server until the arrow shows at a place of the window (or 10 s pass).
 bool WaitForArrow(testing_support::XConnection& x, int ax, int ay,
-                  testing_support::ScreenGrab& grab) {
+                  testing_support::ScreenGrab& grab, int scale = 1) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < end) {
-    if (x.Grab(grab) && ArrowAt(grab, ax, ay)) return true;
+    if (x.Grab(grab) && ArrowAt(grab, ax, ay, scale)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
@@ -233,6 +236,19 @@ TEST(Window, UnderXvfbShowsTheScreenFollowsThePointerAndPlays) {
   // Back up, the arrow is under the pointer again in the scrolled view.
   x.MovePointer(grab.x + 300, grab.y + 200);
   EXPECT_TRUE(WaitForArrow(x, 300, 200, grab));
+  // A window a little larger than the picture shows it centred at the same size; twice the
+  // size in both directions shows it twice as big (what lies beyond the screen is not read).
+  x.MoveResize(0, 0, 700, 520);
+  EXPECT_TRUE(WaitForArrow(x, 330, 220, grab));
+  x.MoveResize(0, 0, 1280, 960);
+  testing_support::ScreenGrab big;
+  ASSERT_TRUE(WaitForArrow(x, 600, 400, big, 2));
+  for (int row = 0; row < 32; ++row) {
+    for (int column = 0; column < 32; ++column) {
+      ASSERT_EQ(big.At(600 + column, 400 + row), grab.At(330 + column / 2, 220 + row / 2))
+          << column << "," << row;
+    }
+  }
 
   // The device takes the sound in real time.
   const auto soundEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -133,7 +134,10 @@ struct ScreenGrab {
 
 class XConnection {
  public:
-  explicit XConnection(const std::string& name) : display_(XOpenDisplay(name.c_str())) {}
+  explicit XConnection(const std::string& name) : display_(XOpenDisplay(name.c_str())) {
+    // A request that fails (a window that went away) must not end the test process.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
   ~XConnection() {
     if (display_ != nullptr) XCloseDisplay(display_);
   }
@@ -143,33 +147,20 @@ class XConnection {
 
   // The largest mapped window at the top of the tree, false when there is none.
   bool Grab(ScreenGrab& grab) {
-    ::Window root = DefaultRootWindow(display_);
-    ::Window parent = 0;
-    ::Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display_, root, &root, &parent, &children, &count) == 0) return false;
-    ::Window best = 0;
-    long bestArea = 0;
-    XWindowAttributes bestAttributes{};
-    for (unsigned i = 0; i < count; ++i) {
-      XWindowAttributes attributes{};
-      if (XGetWindowAttributes(display_, children[i], &attributes) == 0) continue;
-      const long area = static_cast<long>(attributes.width) * attributes.height;
-      if (attributes.map_state == IsViewable && area > bestArea) {
-        best = children[i];
-        bestArea = area;
-        bestAttributes = attributes;
-      }
-    }
-    if (children != nullptr) XFree(children);
-    if (best == 0) return false;
-    XImage* image = XGetImage(display_, best, 0, 0, static_cast<unsigned>(bestAttributes.width),
-                              static_cast<unsigned>(bestAttributes.height), AllPlanes, ZPixmap);
+    const ::Window window = Biggest();
+    XWindowAttributes attributes{};
+    if (window == 0 || XGetWindowAttributes(display_, window, &attributes) == 0) return false;
+    // Only what lies on the screen can be read.
+    const int width = std::min(attributes.width, DisplayWidth(display_, 0) - attributes.x);
+    const int height = std::min(attributes.height, DisplayHeight(display_, 0) - attributes.y);
+    if (width <= 0 || height <= 0) return false;
+    XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image == nullptr) return false;
-    grab.x = bestAttributes.x;
-    grab.y = bestAttributes.y;
-    grab.width = bestAttributes.width;
-    grab.height = bestAttributes.height;
+    grab.x = attributes.x;
+    grab.y = attributes.y;
+    grab.width = width;
+    grab.height = height;
     grab.pixels.resize(static_cast<std::size_t>(grab.width) * grab.height);
     for (int py = 0; py < grab.height; ++py) {
       for (int px = 0; px < grab.width; ++px) {
@@ -181,6 +172,15 @@ class XConnection {
     return true;
   }
 
+  // Gives the biggest window a new place and size, as a user dragging it would.
+  void MoveResize(int x, int y, int width, int height) {
+    const ::Window window = Biggest();
+    if (window == 0) return;
+    XMoveResizeWindow(display_, window, x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+    XFlush(display_);
+  }
+
   // Moves the pointer to a place on the screen, as a user's hand would.
   void MovePointer(int x, int y) {
     XWarpPointer(display_, 0, DefaultRootWindow(display_), 0, 0, 0, 0, x, y);
@@ -188,6 +188,27 @@ class XConnection {
   }
 
  private:
+  ::Window Biggest() {
+    ::Window root = DefaultRootWindow(display_);
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display_, root, &root, &parent, &children, &count) == 0) return 0;
+    ::Window best = 0;
+    long bestArea = 0;
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(display_, children[i], &attributes) == 0) continue;
+      const long area = static_cast<long>(attributes.width) * attributes.height;
+      if (attributes.map_state == IsViewable && area > bestArea) {
+        best = children[i];
+        bestArea = area;
+      }
+    }
+    if (children != nullptr) XFree(children);
+    return best;
+  }
+
   Display* display_;
 };
 
