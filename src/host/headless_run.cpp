@@ -5,12 +5,6 @@
 namespace host {
 
 int RunHeadless(const MachineSetup& setup, const std::filesystem::path& screenshot) {
-  ScriptRunOptions options;
-  options.finalScreenshot = screenshot;
-  return RunHeadless(setup, options);
-}
-
-int RunHeadless(const MachineSetup& setup, const ScriptRunOptions& options) {
   // A script that is only its implicit quit.
   std::vector<ScriptCommand> commands;
   if (!setup.mouse) {
@@ -19,6 +13,8 @@ int RunHeadless(const MachineSetup& setup, const ScriptRunOptions& options) {
     enter.key = *KeyByName("Enter");
     commands.push_back(enter);
   }
+  ScriptRunOptions options;
+  options.finalScreenshot = screenshot;
   return RunScript(setup, commands, options);
 }
 

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "host/machine_setup.h"
-#include "host/script_runner.h"
 
 namespace host {
 
@@ -12,7 +11,5 @@ namespace host {
 // missing-mouse message asks for, when there is no mouse). With a `screenshot` path, what the
 // card shows at the end is saved there as a PNG.
 int RunHeadless(const MachineSetup& setup, const std::filesystem::path& screenshot = {});
-// The same with the script runner's options (a final screenshot, recording hooks).
-int RunHeadless(const MachineSetup& setup, const ScriptRunOptions& options);
 
 }  // namespace host

@@ -7,7 +7,6 @@
 #include "host/info_command.h"
 #include "host/machine_setup.h"
 #include "host/script_runner.h"
-#include "host/sound_recording.h"
 #include "host/window_run.h"
 
 namespace {
@@ -33,9 +32,6 @@ int main(int argc, char** argv) {
   std::string script;
   app.add_option("--script", script,
                  "run in offline time driven by the commands of a script file (see README)");
-  std::string render;
-  app.add_option("--render", render,
-                 "run in offline time and record the speakers from the start to a WAV file");
   bool noMouse = false;
   app.add_flag("--no-mouse", noMouse, "run the machine without a mouse driver");
   CLI11_PARSE(app, argc, argv);
@@ -48,30 +44,12 @@ int main(int argc, char** argv) {
   }
   setup.fileArguments = files;
   setup.mouse = !noMouse;
-  // A plain run opens the window; the offline options run without one.
-  if (script.empty() && render.empty() && screenshot.empty()) return host::RunWindow(setup);
-  host::ScriptRunOptions options;
-  options.finalScreenshot = screenshot;
-  std::unique_ptr<host::SpeakerRecording> recording;
-  std::string recordingError;
-  bool recorded = false;
-  if (!render.empty()) {
-    options.prepare = [&](pc::Machine& machine) {
-      recording = host::SpeakerRecording::Start(machine, render, recordingError);
-    };
-    options.timeAdvanced = [&](pc::Machine&, pc::TimeNs) {
-      if (recording) recording->Pump();
-    };
-    options.finished = [&](pc::Machine&) {
-      recorded = recording && recording->Finish(recordingError);
-      recording.reset();  // it holds on to the machine, which goes now
-    };
+  if (!script.empty()) {
+    host::ScriptRunOptions options;
+    options.finalScreenshot = screenshot;
+    return host::RunScriptFile(setup, script, options);
   }
-  const int exitCode = script.empty() ? host::RunHeadless(setup, options)
-                                      : host::RunScriptFile(setup, script, options);
-  if (!render.empty() && !recorded) {
-    std::cerr << "ondascope: no recording: " << recordingError << '\n';
-    return 1;
-  }
-  return exitCode;
+  // A plain run opens the window; with --screenshot it runs offline and quits at once.
+  if (screenshot.empty()) return host::RunWindow(setup);
+  return host::RunHeadless(setup, screenshot);
 }

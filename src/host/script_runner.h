@@ -17,8 +17,6 @@ struct ScriptRunOptions {
   // waits and time is about to jump on from `now`, and once more when the run is over.
   std::function<void(pc::Machine&)> prepare;
   std::function<void(pc::Machine&, pc::TimeNs now)> timeAdvanced;
-  // Sees the machine once the run is over, before it goes away.
-  std::function<void(pc::Machine&)> finished;
 };
 
 // Runs the program in offline time with the commands as host input at their machine times:
