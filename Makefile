@@ -6,9 +6,10 @@ ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 DEBIAN_PACKAGES := cmake make g++ pkg-config libcli11-dev libgtest-dev libgmock-dev \
 	libbenchmark-dev libsdl2-dev libsndfile1-dev libpng-dev \
-	console-setup-linux
+	console-setup-linux libx11-dev xvfb xauth
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
-RUN_ARGS ?=
+# `make run` opens the window on the demo song; RUN_ARGS="song.mod" plays another.
+RUN_ARGS ?= $(BUILD_DIR)/demo.mod
 
 .PHONY: all deps configure build run test test-plain test-asan bench screenshot clean
 

@@ -7,6 +7,7 @@
 #include "host/info_command.h"
 #include "host/machine_setup.h"
 #include "host/script_runner.h"
+#include "host/window_run.h"
 
 namespace {
 
@@ -48,5 +49,7 @@ int main(int argc, char** argv) {
     options.finalScreenshot = screenshot;
     return host::RunScriptFile(setup, script, options);
   }
+  // A plain run opens the window; with --screenshot it runs offline and quits at once.
+  if (screenshot.empty()) return host::RunWindow(setup);
   return host::RunHeadless(setup, screenshot);
 }

@@ -84,6 +84,7 @@ const RgbImage& VgaRenderer::Render(const Vga& vga) {
     image_.pixels.assign(static_cast<std::size_t>(state.width) * state.height, 0);
     valid_ = false;
   }
+  redrawn_.assign(static_cast<std::size_t>(state.height), 1);
   if (!state.enabled) {
     std::fill(image_.pixels.begin(), image_.pixels.end(), 0);
     state_ = state;
@@ -120,6 +121,7 @@ void VgaRenderer::RenderPlanar(const Vga& vga, bool full) {
         const auto inBlock = static_cast<std::uint16_t>(offset + (b << VgaMemory::kBlockShift));
         changed = memory.BlockGeneration(inBlock) > seenGeneration_;
       }
+      redrawn_[static_cast<std::size_t>(y)] = changed;
       if (!changed) continue;
     }
     PlanarRow(vga, offset, bytes, state_.palette.data(),

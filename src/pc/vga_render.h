@@ -29,6 +29,8 @@ constexpr std::uint32_t DacToRgb(const DacColour& c) {
 class VgaRenderer {
  public:
   const RgbImage& Render(const Vga& vga);
+  // Whether the last Render redrew row y (every row after a change of mode, start or palette).
+  bool RowRedrawn(int y) const { return redrawn_[static_cast<std::size_t>(y)] != 0; }
   // The colour a border pixel shows (overscan register through the DAC).
   static std::uint32_t BorderColour(const Vga& vga);
   // Every row of the planes from offset 0 in the 16-colour layout (`rows` × 640), through
@@ -51,6 +53,7 @@ class VgaRenderer {
   void RenderText(const Vga& vga);
 
   RgbImage image_;
+  std::vector<std::uint8_t> redrawn_;
   State state_;
   bool valid_ = false;
   std::uint32_t seenGeneration_ = 0;

@@ -1,0 +1,85 @@
+// What a frame costs the window: converting what changed, scaling it into the window's
+// surface and handing it over. SDL's offscreen driver stands in for the window system, so the
+// figures leave out the window system's own copy.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "host/window.h"
+#include "pc/machine.h"
+
+namespace {
+
+class OffscreenWindow {
+ public:
+  OffscreenWindow() {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
+    std::string error;
+    window_ = host::Window::Open(error);
+  }
+  ~OffscreenWindow() {
+    window_.reset();
+    SDL_Quit();
+  }
+  host::Window* get() { return window_.get(); }
+
+ private:
+  std::unique_ptr<host::Window> window_;
+};
+
+void Scribble(pc::Vga& vga, int rows, std::uint8_t value) {
+  for (int p = 0; p < 4; ++p) {
+    std::uint8_t* plane = vga.planes().Plane(p);
+    for (int i = 0; i < rows * 80; ++i) plane[i] = static_cast<std::uint8_t>(value + i + p);
+  }
+}
+
+// A scope's worth of rows changes every frame (drawn through the card, so the change
+// tracking sees it).
+void BM_PresentChangedRows(benchmark::State& state) {
+  OffscreenWindow window;
+  if (window.get() == nullptr) {
+    state.SkipWithError("no offscreen video");
+    return;
+  }
+  pc::Machine machine;
+  machine.video().SetMode(0x12);
+  const int rows = static_cast<int>(state.range(0));
+  std::uint8_t value = 0;
+  window.get()->Present(machine.vga());
+  for (auto _ : state) {
+    ++value;
+    machine.vga().planes().SetSequencer(pc::VgaMemory::kSeqMapMask, 0x0F);
+    for (int i = 0; i < rows * 80; ++i) {
+      machine.vga().WriteMemory(static_cast<std::uint16_t>(i),
+                                static_cast<std::uint8_t>(value + i));
+    }
+    window.get()->Present(machine.vga());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PresentChangedRows)->Arg(0)->Arg(130)->Arg(480)->Unit(benchmark::kMicrosecond);
+
+// The palette moves every frame (the lights): every row is converted and handed over.
+void BM_PresentPaletteChange(benchmark::State& state) {
+  OffscreenWindow window;
+  if (window.get() == nullptr) {
+    state.SkipWithError("no offscreen video");
+    return;
+  }
+  pc::Machine machine;
+  machine.video().SetMode(0x12);
+  Scribble(machine.vga(), 480, 7);
+  std::uint8_t level = 0;
+  for (auto _ : state) {
+    level = static_cast<std::uint8_t>((level + 1) & 63);
+    machine.vga().dac().SetEntry(3, pc::DacColour{level, 0, 0});
+    window.get()->Present(machine.vga());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PresentPaletteChange)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "host/realtime_pacer.h"
+
+#include <algorithm>
+
+namespace host {
+
+namespace {
+// Close enough: a sleep shorter than this costs more than it gains.
+constexpr pc::TimeNs kToleranceNs = 500 * pc::kNsPerMicrosecond;
+// Room for the host's scheduling: a busy host wakes the machine a few milliseconds late.
+constexpr pc::TimeNs kMarginNs = 5 * pc::kNsPerMillisecond;
+// Enough for a machine whose only events are the 60 Hz frames to wait from one to the next
+// (16.7 ms, plus a hand-over and the margin), so that waiting costs no extra wake-ups.
+constexpr pc::TimeNs kMinLeadNs = 35 * pc::kNsPerMillisecond;
+constexpr pc::TimeNs kMinStillNs = 4 * pc::kNsPerMillisecond;
+}  // namespace
+
+RealtimePacer::RealtimePacer(HostWaiter& host, PlaybackClock* playback, Hooks hooks)
+    : host_(host), playback_(playback), hooks_(std::move(hooks)) {
+  if (playback_ != nullptr) {
+    // The device takes one hand-over at a time; while it plays one, the next must be ready.
+    const pc::TimeNs chunk = playback_->ChunkNs();
+    lead_ = std::max(kMinLeadNs, 2 * chunk + kMarginNs);
+    // The machine's sound reaches the ring only as far as its clock: a machine that stays at
+    // one time for longer would let the ring run down below a hand-over.
+    longestStill_ = std::max(kMinStillNs, lead_ - chunk - kMarginNs);
+  }
+}
+
+void RealtimePacer::FollowHostClock(pc::TimeNs hostNow, pc::TimeNs machineNow) {
+  anchored_ = true;
+  anchorHost_ = hostNow;
+  anchorVirtual_ = machineNow;
+}
+
+pc::TimeNs RealtimePacer::Allowed(pc::TimeNs hostNow, pc::TimeNs machineNow) {
+  if (playback_ != nullptr) {
+    const pc::TimeNs played = playback_->PlayedUpTo(hostNow);
+    if (played >= 0) return played + lead_;
+    playback_ = nullptr;
+    if (hooks_.warn) hooks_.warn("the audio device stopped; playing on without sound");
+    FollowHostClock(hostNow, machineNow);
+  }
+  if (!anchored_) FollowHostClock(hostNow, machineNow);
+  pc::TimeNs allowed = anchorVirtual_ + (hostNow - anchorHost_);
+  if (allowed - machineNow > kMaxLagNs) {
+    // The host could not keep up; catching up in a burst would help nobody.
+    FollowHostClock(hostNow, machineNow);
+    allowed = machineNow;
+  }
+  return allowed;
+}
+
+void RealtimePacer::Render(pc::TimeNs upTo) {
+  if (upTo <= renderedTo_) return;
+  renderedTo_ = upTo;
+  if (hooks_.renderSound) hooks_.renderSound(upTo);
+}
+
+pc::TimeNs RealtimePacer::WaitUntil(pc::TimeNs now, pc::TimeNs nextDue) {
+  Render(now);
+  // Far events: the machine goes on to a nearer time where, finding nothing due, it waits
+  // again, and hands its sound up to there to the device. (Rendering ahead of the machine's
+  // clock instead would have the devices answer for a time the machine has not reached.)
+  const pc::TimeNs target = playback_ != nullptr ? std::min(nextDue, now + longestStill_) : nextDue;
+  for (;;) {
+    const pc::TimeNs hostNow = host_.Now();
+    const pc::TimeNs allowed = Allowed(hostNow, now);
+    if (allowed + kToleranceNs >= nextDue) return nextDue;
+    if (allowed + kToleranceNs >= target) return std::max(target, std::min(allowed, nextDue));
+    if (host_.Sleep(hostNow + (target - allowed))) {
+      const pc::TimeNs resume = std::max(now, std::min(nextDue, Allowed(host_.Now(), now)));
+      if (hooks_.inputArrived) hooks_.inputArrived(resume);
+      return resume;
+    }
+  }
+}
+
+void RealtimePacer::Throttle(pc::TimeNs now) {
+  Render(now);
+  for (;;) {
+    const pc::TimeNs hostNow = host_.Now();
+    const pc::TimeNs allowed = Allowed(hostNow, now);
+    if (allowed + kToleranceNs >= now) return;
+    // Input taken in meanwhile stays queued: it is delivered where the program next waits.
+    if (host_.Sleep(hostNow + (now - allowed))) {
+      if (hooks_.inputArrived) hooks_.inputArrived(now);
+    }
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,149 @@
+#include "host/window.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace host {
+
+namespace {
+// Room for the window's frame and the desktop's panels around the picture.
+constexpr int kFrameMarginWidth = 32;
+constexpr int kFrameMarginHeight = 80;
+
+bool IsXrgb(const SDL_PixelFormat& format) {
+  return format.BytesPerPixel == 4 && format.Rmask == 0xFF0000 && format.Gmask == 0xFF00 &&
+         format.Bmask == 0xFF;
+}
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(std::string& error) {
+  // The window's own surface, sent to the window system a few rows at a time, is cheaper than
+  // a texture uploaded whole each frame (and needs no OpenGL).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Rect area{0, 0, 640, 480};
+  if (SDL_GetDisplayUsableBounds(0, &area) != 0) area = SDL_Rect{0, 0, 640, 480};
+  int width = 0;
+  int height = 0;
+  PreferredWindowSize(area.w - kFrameMarginWidth, area.h - kFrameMarginHeight, width, height);
+  SDL_Window* window = SDL_CreateWindow("Ondascope", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        width, height, SDL_WINDOW_RESIZABLE);
+  if (window == nullptr) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(window, 160, 120);
+  return std::unique_ptr<Window>(new Window(window));
+}
+
+Window::~Window() {
+  SDL_DestroyWindow(window_);
+}
+
+void Window::ToggleFullscreen() {
+  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  surfaceStale_ = true;
+}
+
+void Window::ShowHostPointer(bool show) {
+  if (hostPointerShown_ == static_cast<int>(show)) return;
+  hostPointerShown_ = show;
+  SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool Window::Layout(const pc::RgbImage& image, pc::Vga::Kind kind) {
+  bool changed = false;
+  if (surfaceStale_) {
+    surface_ = SDL_GetWindowSurface(window_);
+    surfaceStale_ = false;
+    changed = true;
+  }
+  if (surface_ == nullptr) return false;
+  const ViewGeometry geometry =
+      FitPicture(surface_->w, surface_->h, image.width, image.height, kind);
+  if (!changed && geometry == geometry_ && kind == kind_) return false;
+  geometry_ = geometry;
+  kind_ = kind;
+  const Rect& view = geometry_.view;
+  sourceColumn_.resize(static_cast<std::size_t>(std::max(view.width, 0)));
+  for (int x = 0; x < view.width; ++x) {
+    sourceColumn_[static_cast<std::size_t>(x)] =
+        static_cast<int>(static_cast<long>(x) * image.width / view.width);
+  }
+  firstViewRow_.resize(static_cast<std::size_t>(image.height) + 1);
+  for (int y = 0; y <= image.height; ++y) {
+    // The first view row whose picture row is y or later.
+    firstViewRow_[static_cast<std::size_t>(y)] = static_cast<int>(
+        (static_cast<long>(y) * view.height + image.height - 1) / std::max(image.height, 1));
+  }
+  shown_.assign(image.pixels.size(), 0);
+  convertedRow_.resize(sourceColumn_.size());
+  return true;
+}
+
+void Window::FillBorder() {
+  SDL_FillRect(surface_, nullptr,
+               SDL_MapRGB(surface_->format, static_cast<Uint8>(border_ >> 16),
+                          static_cast<Uint8>(border_ >> 8), static_cast<Uint8>(border_)));
+}
+
+void Window::DrawRow(const pc::RgbImage& image, int y) {
+  const int first = firstViewRow_[static_cast<std::size_t>(y)];
+  const int end = firstViewRow_[static_cast<std::size_t>(y) + 1];
+  if (first >= end) return;
+  const Rect& view = geometry_.view;
+  const SDL_PixelFormat& format = *surface_->format;
+  auto* base = static_cast<std::uint8_t*>(surface_->pixels) +
+               static_cast<std::ptrdiff_t>(view.y + first) * surface_->pitch +
+               static_cast<std::ptrdiff_t>(view.x) * format.BytesPerPixel;
+  const std::uint32_t* source = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+  const bool xrgb = IsXrgb(format);
+  auto* out = xrgb ? reinterpret_cast<std::uint32_t*>(base) : convertedRow_.data();
+  for (std::size_t x = 0; x < sourceColumn_.size(); ++x) out[x] = source[sourceColumn_[x]];
+  if (!xrgb) {
+    SDL_ConvertPixels(view.width, 1, SDL_PIXELFORMAT_RGB888, convertedRow_.data(), view.width * 4,
+                      format.format, base, surface_->pitch);
+  }
+  const std::size_t rowBytes = static_cast<std::size_t>(view.width) * format.BytesPerPixel;
+  for (int row = first + 1; row < end; ++row) {
+    std::memcpy(base + static_cast<std::ptrdiff_t>(row - first) * surface_->pitch, base, rowBytes);
+  }
+  // Neighbouring rows go to the window system as one rectangle.
+  if (!rects_.empty() && rects_.back().y + rects_.back().h == view.y + first) {
+    rects_.back().h += end - first;
+  } else {
+    rects_.push_back(SDL_Rect{view.x, view.y + first, view.width, end - first});
+  }
+}
+
+void Window::Present(const pc::Vga& vga) {
+  const pc::RgbImage& image = renderer_.Render(vga);
+  bool full = Layout(image, vga.DisplayKind());
+  if (surface_ == nullptr || image.width <= 0 || image.height <= 0) return;
+  const std::uint32_t border = pc::VgaRenderer::BorderColour(vga);
+  if (border != border_) {
+    border_ = border;
+    full = true;
+  }
+  rects_.clear();
+  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+  if (full) FillBorder();
+  const auto width = static_cast<std::size_t>(image.width);
+  for (int y = 0; y < image.height; ++y) {
+    if (!full && !renderer_.RowRedrawn(y)) continue;
+    const std::uint32_t* row = image.pixels.data() + static_cast<std::size_t>(y) * width;
+    std::uint32_t* shown = shown_.data() + static_cast<std::size_t>(y) * width;
+    if (!full && std::memcmp(row, shown, width * sizeof(std::uint32_t)) == 0) continue;
+    std::memcpy(shown, row, width * sizeof(std::uint32_t));
+    DrawRow(image, y);
+  }
+  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  if (full || exposed_) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (!rects_.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+  }
+  exposed_ = false;
+}
+
+}  // namespace host

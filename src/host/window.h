@@ -1,0 +1,61 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/input_mapping.h"
+#include "pc/vga.h"
+#include "pc/vga_render.h"
+
+namespace host {
+
+// The SDL window that shows what the card shows. Each frame converts only the rows the card
+// changed, compares them with what the window already shows, and sends only the rows that
+// differ to the window system; a frame in which nothing changed costs next to nothing.
+class Window {
+ public:
+  // SDL's video must be initialised; nullptr and why when no window can be made.
+  static std::unique_ptr<Window> Open(std::string& error);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  void Present(const pc::Vga& vga);
+  void ToggleFullscreen();
+  // SDL reported a new size (the surface is replaced) or uncovered parts of the window.
+  void SizeChanged() { surfaceStale_ = true; }
+  void Exposed() { exposed_ = true; }
+  // The host's pointer is hidden over the window while the program draws its own.
+  void ShowHostPointer(bool show);
+
+  const ViewGeometry& Geometry() const { return geometry_; }
+  pc::Vga::Kind PictureKind() const { return kind_; }
+  std::uint32_t Id() const { return SDL_GetWindowID(window_); }
+
+ private:
+  explicit Window(SDL_Window* window) : window_(window) {}
+  bool Layout(const pc::RgbImage& image, pc::Vga::Kind kind);
+  void DrawRow(const pc::RgbImage& image, int y);
+  void FillBorder();
+
+  SDL_Window* window_;
+  SDL_Surface* surface_ = nullptr;  // the window's; replaced when the size changes
+  bool surfaceStale_ = true;
+  bool exposed_ = false;
+  int hostPointerShown_ = -1;
+  pc::VgaRenderer renderer_;
+  pc::Vga::Kind kind_ = pc::Vga::Kind::kText;
+  ViewGeometry geometry_;
+  std::uint32_t border_ = 0;
+  std::vector<std::uint32_t> shown_;         // the picture as the window shows it
+  std::vector<int> sourceColumn_;            // for each view column, the picture column
+  std::vector<int> firstViewRow_;            // for each picture row (and one more), its first
+  std::vector<std::uint32_t> convertedRow_;  // one view row, for surfaces that are not XRGB
+  std::vector<SDL_Rect> rects_;
+};
+
+}  // namespace host

@@ -1,0 +1,395 @@
+#include "host/window_run.h"
+
+#include <SDL.h>
+
+#include <deque>
+#include <iostream>
+#include <thread>
+
+#include "core/program.h"
+#include "host/audio_output.h"
+#include "host/realtime_pacer.h"
+#include "host/window.h"
+#include "pc/keyboard.h"
+
+namespace host {
+
+namespace {
+
+using pc::TimeNs;
+
+// The window was closed a second time while the program still ran.
+struct ForcedStop {};
+
+// After the wheel has moved the view, the pointer goes back under the host's pointer a moment
+// later, once the program has seen the moves.
+constexpr TimeNs kWheelReturnNs = pc::kNsPerMillisecond;
+// How long the last sound may take to play out once the program has ended.
+constexpr TimeNs kDrainNs = 300 * pc::kNsPerMillisecond;
+
+struct HostInput {
+  enum class Kind { kKey, kPointer, kButton, kWheel, kPointerBack, kClose } kind = Kind::kKey;
+  BiosKey key;
+  int x = 0;  // window pixels (pointer), notches down (wheel)
+  int y = 0;
+  pc::MouseDriver::Button button = pc::MouseDriver::kLeft;
+  bool down = false;
+
+  static HostInput Of(Kind kind) {
+    HostInput input;
+    input.kind = kind;
+    return input;
+  }
+  static HostInput Key(const BiosKey& key) {
+    HostInput input = Of(Kind::kKey);
+    input.key = key;
+    return input;
+  }
+};
+
+// Everything that joins the machine to the host in real time. It runs on the machine's thread:
+// the frame timer and the host-input timer are the machine's, so the card is read and input is
+// delivered only at the machine's delivery points.
+class RealtimeSession final : public HostWaiter {
+ public:
+  RealtimeSession(pc::Machine& machine, Window* window, AudioOutput* audio)
+      : machine_(machine),
+        window_(window),
+        audio_(audio),
+        pacer_(*this, audio, MakeHooks()),
+        frameTimer_(machine.scheduler().Add("window frame", pc::Scheduler::Kind::kHardware,
+                                            [this](TimeNs due) { OnFrame(due); })),
+        inputTimer_(machine.scheduler().Add("window input", pc::Scheduler::Kind::kHostInput,
+                                            [this](TimeNs) { OnInput(); })) {
+    if (audio_ != nullptr) {
+      machine_.speakers().SetSink(
+          [this](std::span<const std::int16_t> frames) { audio_->Write(frames); });
+    }
+    machine_.scheduler().Arm(frameTimer_, NextFrame(machine_.clock().Now()));
+    machine_.SetPacer(&pacer_);
+  }
+  ~RealtimeSession() override {
+    machine_.SetPacer(nullptr);
+    machine_.speakers().SetSink(nullptr);
+    machine_.scheduler().Remove(frameTimer_);
+    machine_.scheduler().Remove(inputTimer_);
+  }
+  RealtimeSession(const RealtimeSession&) = delete;
+  RealtimeSession& operator=(const RealtimeSession&) = delete;
+
+  TimeNs Now() override { return AudioOutput::HostNowNs(); }
+
+  bool Sleep(TimeNs until) override {
+    queued_ = false;
+    if (window_ == nullptr) {
+      const TimeNs remaining = until - Now();
+      if (remaining > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(remaining));
+      return false;
+    }
+    PumpEvents();
+    const TimeNs remaining = until - Now();
+    if (queued_ || remaining <= 0) return queued_;
+    // SDL waits on the window system's connection, so input ends the sleep at once.
+    const int ms = static_cast<int>(std::max<TimeNs>(1, (remaining + 500'000) / 1'000'000));
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, ms) != 0) {
+      Handle(event);
+      PumpEvents();
+    }
+    return queued_;
+  }
+
+  // Plays out what the speakers still hold.
+  void Drain() {
+    machine_.speakers().RenderUpTo(machine_.clock().Now());
+    machine_.speakers().Flush();
+    if (audio_ == nullptr || audio_->Lost()) return;
+    const TimeNs end = Now() + kDrainNs;
+    while (audio_->Buffered() > 0 && Now() < end && audio_->PlayedUpTo(Now()) >= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+ private:
+  RealtimePacer::Hooks MakeHooks() {
+    RealtimePacer::Hooks hooks;
+    hooks.renderSound = [this](TimeNs upTo) {
+      machine_.speakers().RenderUpTo(upTo);
+      machine_.speakers().Flush();
+    };
+    hooks.inputArrived = [this](TimeNs at) { ArmInput(at); };
+    hooks.warn = [](std::string_view text) { std::cerr << "ondascope: " << text << '\n'; };
+    return hooks;
+  }
+
+  // Frames start on whole seconds, as the card's retrace does.
+  TimeNs NextFrame(TimeNs after) const {
+    const TimeNs hz = machine_.vga().crtc().CurrentTiming().refreshHz;
+    const TimeNs frame =
+        after / pc::kNsPerSecond * hz + (after % pc::kNsPerSecond) * hz / pc::kNsPerSecond;
+    const TimeNs next = frame + 1;
+    return next / hz * pc::kNsPerSecond + ((next % hz) * pc::kNsPerSecond + hz - 1) / hz;
+  }
+
+  void OnFrame(TimeNs due) {
+    const TimeNs now = machine_.clock().Now();
+    pacer_.Throttle(now);
+    if (window_ != nullptr) {
+      window_->Present(machine_.vga());
+      const pc::MouseDriver& mouse = machine_.mouse();
+      window_->ShowHostPointer(!(mouse.Installed() && mouse.EventMask() != 0));
+      PumpEvents();
+    }
+    // A program that takes no host input any more (stuck in a loop of its own) still ends
+    // when the window is closed twice.
+    if (closeRequests_ > 1) throw ForcedStop{};
+    if (!pending_.empty()) ArmInput(now);
+    machine_.scheduler().Arm(frameTimer_, NextFrame(std::max(due, now)));
+  }
+
+  void ArmInput(TimeNs at) {
+    if (!machine_.scheduler().IsArmed(inputTimer_) ||
+        machine_.scheduler().DueTime(inputTimer_) > at) {
+      machine_.scheduler().Arm(inputTimer_, at);
+    }
+  }
+
+  void PumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) Handle(event);
+  }
+
+  void Queue(const HostInput& input) {
+    // Only the newest position of a run of pointer movements matters.
+    if (input.kind == HostInput::Kind::kPointer && !pending_.empty() &&
+        pending_.back().kind == HostInput::Kind::kPointer) {
+      pending_.back() = input;
+    } else {
+      pending_.push_back(input);
+    }
+    queued_ = true;
+  }
+
+  void Handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        ++closeRequests_;
+        Queue(HostInput::Of(HostInput::Kind::kClose));
+        break;
+      case SDL_WINDOWEVENT:
+        if (window_ == nullptr) break;
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) window_->SizeChanged();
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) window_->Exposed();
+        break;
+      case SDL_KEYDOWN: {
+        const SDL_Keycode key = event.key.keysym.sym;
+        const std::uint16_t modifiers = event.key.keysym.mod;
+        if (HostKeyFor(key, modifiers) == HostKey::kToggleFullscreen) {
+          if (event.key.repeat == 0 && window_ != nullptr) window_->ToggleFullscreen();
+        } else if (const auto bios = KeyForHostKey(key, modifiers)) {
+          Queue(HostInput::Key(*bios));
+        }
+        break;
+      }
+      case SDL_TEXTINPUT:
+        for (const BiosKey& key : KeysForText(event.text.text)) {
+          Queue(HostInput::Key(key));
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        PointerAt(event.motion.x, event.motion.y);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        pc::MouseDriver::Button button;
+        switch (event.button.button) {
+          case SDL_BUTTON_LEFT:
+            button = pc::MouseDriver::kLeft;
+            break;
+          case SDL_BUTTON_RIGHT:
+            button = pc::MouseDriver::kRight;
+            break;
+          case SDL_BUTTON_MIDDLE:
+            button = pc::MouseDriver::kMiddle;
+            break;
+          default:
+            return;
+        }
+        PointerAt(event.button.x, event.button.y);
+        HostInput input = HostInput::Of(HostInput::Kind::kButton);
+        input.button = button;
+        input.down = event.type == SDL_MOUSEBUTTONDOWN;
+        Queue(input);
+        break;
+      }
+      case SDL_MOUSEWHEEL: {
+        int notchesUp = event.wheel.y;
+        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notchesUp = -notchesUp;
+        if (notchesUp == 0) break;
+        HostInput input = HostInput::Of(HostInput::Kind::kWheel);
+        input.x = -notchesUp;
+        Queue(input);
+        break;
+      }
+      case SDL_AUDIODEVICEREMOVED:
+        if (audio_ != nullptr && event.adevice.iscapture == 0 &&
+            event.adevice.which == audio_->Device()) {
+          audio_->MarkLost();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  void PointerAt(int x, int y) {
+    pointerX_ = x;
+    pointerY_ = y;
+    HostInput input = HostInput::Of(HostInput::Kind::kPointer);
+    input.x = x;
+    input.y = y;
+    Queue(input);
+  }
+
+  // The driver position under a window pixel, through the scale and the display start.
+  Point DriverPointUnder(int x, int y) const {
+    const ViewGeometry& geometry = window_->Geometry();
+    return PictureToDriver(WindowToPicture(geometry, x, y), window_->PictureKind(),
+                           geometry.pictureHeight, DisplayStartRow(machine_.vga()));
+  }
+
+  // At a host-input delivery point: where the program waits or calls a service.
+  void OnInput() {
+    using Input = pc::MouseDriver::Input;
+    pc::MouseDriver& mouse = machine_.mouse();
+    while (!pending_.empty()) {
+      const HostInput input = pending_.front();
+      pending_.pop_front();
+      switch (input.kind) {
+        case HostInput::Kind::kKey:
+          machine_.keyboard().Push(input.key.character, input.key.scanCode);
+          break;
+        case HostInput::Kind::kClose:
+          if (closeRequests_ > 1) throw ForcedStop{};
+          machine_.keyboard().Push(0x1B, pc::scan::kEsc);
+          break;
+        case HostInput::Kind::kPointer: {
+          if (window_ == nullptr) break;
+          const Point at = DriverPointUnder(input.x, input.y);
+          mouse.Deliver(Input::MoveTo(at.x, at.y));
+          break;
+        }
+        case HostInput::Kind::kButton:
+          mouse.Deliver(input.down ? Input::Press(input.button) : Input::Release(input.button));
+          break;
+        case HostInput::Kind::kWheel: {
+          if (window_ == nullptr || window_->PictureKind() != pc::Vga::Kind::kPlanar) break;
+          const pc::MouseDriver::Status status = mouse.GetStatus();
+          for (const Point& to :
+               WheelMoves(input.x, Point{status.x, status.y}, DisplayStartRow(machine_.vga()))) {
+            mouse.Deliver(Input::MoveTo(to.x, to.y));
+          }
+          pending_.push_front(HostInput::Of(HostInput::Kind::kPointerBack));
+          machine_.scheduler().Arm(inputTimer_, machine_.clock().Now() + kWheelReturnNs);
+          return;
+        }
+        case HostInput::Kind::kPointerBack: {
+          const int row = DisplayStartRow(machine_.vga());
+          const Point back = AfterWheel(DriverPointUnder(pointerX_, pointerY_), row);
+          mouse.Deliver(Input::MoveTo(back.x, back.y));
+          break;
+        }
+      }
+    }
+  }
+
+  pc::Machine& machine_;
+  Window* window_;
+  AudioOutput* audio_;
+  RealtimePacer pacer_;
+  pc::Scheduler::TimerId frameTimer_;
+  pc::Scheduler::TimerId inputTimer_;
+  std::deque<HostInput> pending_;
+  bool queued_ = false;
+  int closeRequests_ = 0;
+  int pointerX_ = 0;
+  int pointerY_ = 0;
+};
+
+// SDL falls back on drivers that show nothing when it finds no window system; those count
+// only when asked for by name (SDL_VIDEODRIVER=offscreen, say, to measure without a screen).
+bool InvisibleByDefault() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return true;
+  const std::string_view name(driver);
+  if (name != "offscreen" && name != "dummy") return false;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return asked == nullptr || SDL_strcasecmp(asked, driver) != 0;
+}
+
+void ReportNoDisplay(const std::string& why) {
+  std::cerr << "ondascope: no display to open a window on (" << why << ").\n"
+            << "ondascope: without one, run offline: --script FILE drives the program from a "
+               "script (with screenshots), --render OUT.wav records its sound to a WAV file.\n";
+}
+
+}  // namespace
+
+int RunWindow(const MachineSetup& setup, const WindowRunOptions& options) {
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  std::unique_ptr<Window> window;
+  if (options.video) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      ReportNoDisplay(SDL_GetError());
+      SDL_Quit();
+      return 1;
+    }
+    if (InvisibleByDefault()) {
+      ReportNoDisplay("no window system found");
+      SDL_Quit();
+      return 1;
+    }
+    std::string error;
+    window = Window::Open(error);
+    if (window == nullptr) {
+      ReportNoDisplay(error);
+      SDL_Quit();
+      return 1;
+    }
+  }
+  std::unique_ptr<AudioOutput> audio;
+  {
+    std::string error;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      error = SDL_GetError();
+    } else {
+      audio = AudioOutput::Open(error);
+    }
+    if (audio == nullptr) {
+      std::cerr << "ondascope: no audio device (" << error << "); playing without sound\n";
+    }
+  }
+
+  int exitCode = 1;
+  {
+    auto machine = MakeMachine(setup);
+    RealtimeSession session(*machine, window.get(), audio.get());
+    if (window != nullptr) SDL_StartTextInput();
+    try {
+      exitCode = machine->Run(options.programMain ? options.programMain : ProgramMain);
+      session.Drain();
+    } catch (const ForcedStop&) {
+      std::cerr << "ondascope: the window was closed before the program ended\n";
+      exitCode = 1;
+    } catch (const pc::MachineStuck& stuck) {
+      std::cerr << "ondascope: the machine stopped: " << stuck.reason << '\n';
+      exitCode = 1;
+    }
+  }
+  audio.reset();
+  window.reset();
+  SDL_Quit();
+  return exitCode;
+}
+
+}  // namespace host

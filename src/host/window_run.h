@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+#include "host/machine_setup.h"
+
+namespace host {
+
+struct WindowRunOptions {
+  // Without video the run has sound and real-time pacing only (no display needed).
+  bool video = true;
+  // The machine's program; the player unless a test gives its own.
+  std::function<void()> programMain;
+};
+
+// Runs the program in real time: the card's picture in a window at the card's refresh rate,
+// the speakers on the host's audio device with the virtual clock slaved to it, the host's
+// keyboard and mouse as host input. Closing the window presses Esc; closing it again ends the
+// run at once. Answers the program's exit code, or 1 when there is no display (with a message
+// that names the offline ways to run) or the run was ended by force.
+int RunWindow(const MachineSetup& setup, const WindowRunOptions& options = {});
+
+}  // namespace host

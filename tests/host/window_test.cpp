@@ -1,0 +1,270 @@
+// The real-time front end as a user meets it: no display, the audio device, and the window
+// under a virtual X server (skipped where Xvfb is not installed).
+#include "host/window_run.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <thread>
+
+#include "core/settings.h"
+#include "gfx/soft_cursor.h"
+#include "pc/machine.h"
+#include "pc/program_interface.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+#include "support/xvfb.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+using pc::kNsPerMillisecond;
+using pc::TimeNs;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(Window, WithoutADisplayTheMessageNamesTheOfflineWays) {
+  // x11 asked for by name but no server; and no window system at all, where SDL would fall
+  // back on a driver that shows nothing.
+  for (const char* video : {"SDL_VIDEODRIVER=x11", ""}) {
+    const auto out = testing_support::RunOndascope(
+        std::string("--version > /dev/null; env -u DISPLAY -u WAYLAND_DISPLAY ") + video +
+            " SDL_AUDIODRIVER=dummy " + ONDASCOPE_BINARY + " " + ONDASCOPE_DEMO_SONG,
+        true);
+    EXPECT_EQ(out.exitCode, 1) << video;
+    EXPECT_NE(out.text.find("no display"), std::string::npos) << out.text;
+    EXPECT_NE(out.text.find("--render"), std::string::npos) << out.text;
+    EXPECT_NE(out.text.find("--script"), std::string::npos) << out.text;
+  }
+}
+
+// Sets environment variables for a scope.
+class Environment {
+ public:
+  void Set(const char* name, const std::string& value) {
+    const char* old = ::getenv(name);
+    saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~Environment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) {
+        ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      } else {
+        ::unsetenv(it->first.c_str());
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A program of a few lines: the PC speaker sounds a 1 kHz square wave (timer channel 2, port
+// 61h) for half a second, then the machine stays quiet for a fifth of a second.
+void Beep() {
+  constexpr std::uint16_t kDivisor = 1193;  // 1,193,182 / 1193 ≈ 1000 Hz
+  pc::Out(0x43, 0xB6);
+  pc::Out(0x42, kDivisor & 0xFF);
+  pc::Out(0x42, kDivisor >> 8);
+  pc::Out(0x61, pc::In(0x61) | 0x03);
+  pc::Machine& machine = pc::CurrentMachine();
+  const TimeNs start = machine.clock().Now();
+  while (machine.clock().Now() < start + 500 * kNsPerMillisecond) pc::Halt();
+  pc::Out(0x61, pc::In(0x61) & 0xFC);
+  while (machine.clock().Now() < start + 700 * kNsPerMillisecond) pc::Halt();
+}
+
+TEST(Window, SpeakerPlaysOnTheAudioDeviceInRealTime) {
+  testing_support::TempDir dir;
+  const fs::path raw = dir.path() / "audio.raw";
+  Environment env;
+  env.Set("SDL_AUDIODRIVER", "disk");
+  env.Set("SDL_DISKAUDIOFILE", raw.string());
+  MachineSetup setup;
+  setup.executable = ONDASCOPE_BINARY;
+  setup.quiet = true;
+  WindowRunOptions options;
+  options.video = false;
+  options.programMain = Beep;
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunWindow(setup, options), 0);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  // Paced by a device that plays in real time (SDL's disk driver sleeps a whole millisecond
+  // count per block, so it runs a little fast).
+  EXPECT_GT(seconds, 0.6);
+
+  const std::string bytes = ReadText(raw);
+  std::vector<std::int16_t> left;
+  for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    std::int16_t sample;
+    std::memcpy(&sample, bytes.data() + i, 2);
+    left.push_back(sample);
+  }
+  // Rising edges of the square wave (steps, not the slow return to zero after it). Their
+  // spacing is the tone's pitch; their count its length, half a second and up to the first
+  // event after it, however the host's scheduling spread the sound over the device's blocks.
+  std::vector<std::size_t> rises;
+  for (std::size_t i = 2; i < left.size(); ++i) {
+    if (left[i - 1] < 0 && left[i] >= 0 && left[i] - left[i - 2] > 10000) rises.push_back(i);
+  }
+  EXPECT_GE(rises.size(), 500u);
+  EXPECT_LE(rises.size(), 556u);
+  std::map<std::size_t, int> spacings;
+  for (std::size_t i = 1; i < rises.size(); ++i) ++spacings[rises[i] - rises[i - 1]];
+  const auto most =
+      std::max_element(spacings.begin(), spacings.end(),
+                       [](const auto& a, const auto& b) { return a.second < b.second; });
+  ASSERT_NE(most, spacings.end());
+  EXPECT_EQ(most->first, 48u) << "1000 Hz at 48 kHz";
+}
+
+TEST(Window, WithoutAnAudioDeviceThePlayGoesOnInRealTime) {
+  Environment env;
+  env.Set("SDL_AUDIODRIVER", "no-such-driver");
+  MachineSetup setup;
+  setup.executable = ONDASCOPE_BINARY;
+  setup.quiet = true;
+  WindowRunOptions options;
+  options.video = false;
+  options.programMain = Beep;
+  testing::internal::CaptureStderr();
+  const auto started = std::chrono::steady_clock::now();
+  const int code = RunWindow(setup, options);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(errors.find("no audio device"), std::string::npos) << errors;
+  EXPECT_NEAR(seconds, 0.7, 0.15);
+}
+
+// --- Under a virtual X server ---
+
+constexpr std::uint32_t kOutline[2] = {0xFF5555, 0xFF55FF};  // colours 12, 13
+constexpr std::uint32_t kBody[2] = {0xFFFF55, 0xFFFFFF};     // colours 14, 15
+
+// The arrow's pixels at a place of the window, each `scale` pixels wide and high.
+bool ArrowAt(const testing_support::ScreenGrab& grab, int ax, int ay, int scale = 1) {
+  if (ax < 0 || ay < 0 || ax + 16 * scale > grab.width || ay + 16 * scale > grab.height) {
+    return false;
+  }
+  for (int row = 0; row < 16; ++row) {
+    for (int column = 0; column < 16; ++column) {
+      const int bit = 15 - column;
+      const bool outline = ((kArrowShape.outline[row] >> bit) & 1) == 0;
+      const bool body = ((kArrowShape.body[row] >> bit) & 1) != 0;
+      if (!outline && !body) continue;
+      const std::uint32_t* allowed = outline ? kOutline : kBody;
+      const std::uint32_t got = grab.At(ax + column * scale, ay + row * scale);
+      if (got != allowed[0] && got != allowed[1]) return false;
+    }
+  }
+  return true;
+}
+
+// Polls the server until the arrow shows at a place of the window (or 10 s pass).
+bool WaitForArrow(testing_support::XConnection& x, int ax, int ay,
+                  testing_support::ScreenGrab& grab, int scale = 1) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end) {
+    if (x.Grab(grab) && ArrowAt(grab, ax, ay, scale)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+TEST(Window, UnderXvfbShowsTheScreenFollowsThePointerAndPlays) {
+  if (!testing_support::Xvfb::Available()) GTEST_SKIP() << "Xvfb is not installed";
+  testing_support::Xvfb server;
+  ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+  testing_support::XConnection x(server.name());
+  ASSERT_TRUE(x.ok());
+
+  // The program file beside a configuration file whose cursor colours are known.
+  testing_support::TempDir dir;
+  const fs::path binary = dir.path() / "ondascope";
+  fs::copy_file(ONDASCOPE_BINARY, binary);
+  std::string config(kConfigFileBytes, '\0');
+  config[0] = static_cast<char>(std::strlen(kConfigHeader));
+  std::memcpy(config.data() + 1, kConfigHeader, std::strlen(kConfigHeader));
+  const std::uint8_t dac[4][3] = {{63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  for (int i = 0; i < 4; ++i)
+    std::memcpy(config.data() + kConfigPaletteOffset + 3 * (12 + i), dac[i], 3);
+  std::ofstream(dir.path() / "ondascope.cfg", std::ios::binary) << config;
+
+  std::ofstream(dir.path() / "lsan.txt") << "leak:libdbus-1.so\n";
+  const fs::path raw = dir.path() / "audio.raw";
+  testing_support::ChildProcess program(
+      {binary.string(), ONDASCOPE_DEMO_SONG},
+      {{"DISPLAY", server.name()},
+       {"WAYLAND_DISPLAY", ""},
+       {"SDL_VIDEODRIVER", "x11"},
+       {"SDL_AUDIODRIVER", "disk"},
+       {"SDL_DISKAUDIOFILE", raw.string()},
+       // SDL's session-bus connection keeps a buffer until the process ends.
+       {"LSAN_OPTIONS", "suppressions=" + (dir.path() / "lsan.txt").string()}},
+      dir.path() / "out.txt");
+
+  // A 640 × 480 window (the screen is too small for twice that).
+  testing_support::ScreenGrab grab;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!x.Grab(grab) && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(grab.width, 640) << ReadText(dir.path() / "out.txt");
+  EXPECT_EQ(grab.height, 480);
+
+  // The host pointer moves, the program's arrow follows.
+  x.MovePointer(grab.x + 100, grab.y + 100);
+  EXPECT_TRUE(WaitForArrow(x, 100, 100, grab));
+  // Down into the bottom rows: the view follows by the pointer's movement, as far as it goes
+  // (330 rows), so the arrow shows 330 rows higher than the pointer.
+  x.MovePointer(grab.x + 300, grab.y + 470);
+  EXPECT_TRUE(WaitForArrow(x, 300, 140, grab));
+  // Back up, the arrow is under the pointer again in the scrolled view.
+  x.MovePointer(grab.x + 300, grab.y + 200);
+  EXPECT_TRUE(WaitForArrow(x, 300, 200, grab));
+  // A window a little larger than the picture shows it centred at the same size; twice the
+  // size in both directions shows it twice as big (what lies beyond the screen is not read).
+  x.MoveResize(0, 0, 700, 520);
+  EXPECT_TRUE(WaitForArrow(x, 330, 220, grab));
+  x.MoveResize(0, 0, 1280, 960);
+  testing_support::ScreenGrab big;
+  ASSERT_TRUE(WaitForArrow(x, 600, 400, big, 2));
+  for (int row = 0; row < 32; ++row) {
+    for (int column = 0; column < 32; ++column) {
+      ASSERT_EQ(big.At(600 + column, 400 + row), grab.At(330 + column / 2, 220 + row / 2))
+          << column << "," << row;
+    }
+  }
+
+  // The device takes the sound in real time.
+  const auto soundEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::error_code error;
+  while (fs::file_size(raw, error) < 48'000u * 4 / 2 &&
+         std::chrono::steady_clock::now() < soundEnd) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_GE(fs::file_size(raw, error), 48'000u * 4 / 2) << "half a second of sound";
+
+  // SDL turns TERM into a quit request, which is Esc for the program.
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(), 0);
+  const std::string out = ReadText(dir.path() / "out.txt");
+  EXPECT_NE(out.find("Thank you for using Ondascope"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace host
