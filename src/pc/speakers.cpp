@@ -56,6 +56,14 @@ void Speakers::RemoveEdgeSource(EdgeSource& source) {
   std::erase(edgeSources_, &source);
 }
 
+void Speakers::AddStreamSource(StreamSource& source) {
+  streamSources_.push_back(&source);
+}
+
+void Speakers::RemoveStreamSource(StreamSource& source) {
+  std::erase(streamSources_, &source);
+}
+
 void Speakers::RemoveTap(SoundTap& tap) {
   std::erase(taps_, &tap);
 }
@@ -91,11 +99,49 @@ void Speakers::SetLevel(SourceId id, TimeNs now, std::int32_t level) {
   source.level = level;
 }
 
+void Speakers::SetLevels(SourceId left, SourceId right, std::span<const TimeNs> times,
+                         std::span<const std::int32_t> leftLevels,
+                         std::span<const std::int32_t> rightLevels) {
+  Source& l = sources_[left];
+  Source& r = sources_[right];
+  TimeNs edge = NextEdge();
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    const TimeNs t = times[i];
+    if (t >= edge) {
+      CatchUpEdges(t);
+      edge = NextEdge();
+    } else {
+      Integrate(t);
+    }
+    AddToGroups(l, static_cast<std::int64_t>(leftLevels[i]) - l.level);
+    l.level = leftLevels[i];
+    if (right != left) {
+      AddToGroups(r, static_cast<std::int64_t>(rightLevels[i]) - r.level);
+      r.level = rightLevels[i];
+    }
+  }
+}
+
 void Speakers::RenderUpTo(TimeNs now) {
   if (!catchingUp_) CatchUp(now);
 }
 
 void Speakers::CatchUp(TimeNs now) {
+  if (!pullingStreams_ && !streamSources_.empty()) {
+    pullingStreams_ = true;
+    for (StreamSource* source : streamSources_) source->RenderTo(now);
+    pullingStreams_ = false;
+  }
+  CatchUpEdges(now);
+}
+
+TimeNs Speakers::NextEdge() const {
+  TimeNs edge = kNever;
+  for (EdgeSource* source : edgeSources_) edge = std::min(edge, source->NextEdge());
+  return edge;
+}
+
+void Speakers::CatchUpEdges(TimeNs now) {
   catchingUp_ = true;
   for (;;) {
     EdgeSource* earliest = nullptr;
