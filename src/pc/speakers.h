@@ -111,6 +111,9 @@ class Speakers {
 
   void CatchUp(TimeNs now);
   void CatchUpEdges(TimeNs now);
+  std::size_t RunDirect(SourceId left, SourceId right, std::span<const TimeNs> times,
+                        std::span<const std::int32_t> leftLevels,
+                        std::span<const std::int32_t> rightLevels, std::size_t i, TimeNs edge);
   TimeNs NextEdge() const;
   void Integrate(TimeNs now);
   void Emit(std::int32_t directLeft, std::int32_t directRight, std::int32_t acLeft,
