@@ -18,6 +18,6 @@ inline constexpr char kDma8Error[] = "ERROR: 8 Bit DMA not detected, please try 
 // The silence block interrupts within a tenth of a millisecond; two to three timer ticks leave
 // room for a slow card. With interrupts off no tick counts: halts are bounded too.
 constexpr std::uint32_t kIrqWaitTicks = 3;
-constexpr int kIrqWaitHalts = 1'024;
+constexpr int kIrqWaitHalts = 256;
 // Each DMA candidate gets this many interrupts of any kind to show it works.
 constexpr int kDmaTestInterrupts = 4;

@@ -52,7 +52,7 @@ constexpr int kDspReadPolls = 4'096;
 // four timer ticks (at least 165 ms) are eight blocks. With interrupts off no tick counts: the
 // number of halts is bounded too.
 constexpr std::uint32_t kStopWaitTicks = 4;
-constexpr int kStopWaitHalts = 1'024;
+constexpr int kStopWaitHalts = 256;
 // Set when a bounded wait ran out (the byte was not written, or the read answered 0); it stays
 // set until someone clears it.
 extern bool dspTimedOut;

@@ -71,6 +71,7 @@ class SbDac : public Speakers::StreamSource, public Dma::Observer {
   void SetLevel(std::int32_t left, std::int32_t right, TimeNs now);
   void ResetStereoSide() { nextSideRight_ = firstSideRight_; }
 
+  // As of the last render (RenderTo brings them up to a moment).
   bool Running() const { return running_; }
   bool Busy() const { return running_ && transfer_.highSpeed; }
   bool Waiting() const { return stalled_; }
