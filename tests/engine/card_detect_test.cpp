@@ -6,9 +6,11 @@
 #include <array>
 #include <string>
 
+#include "core/program.h"
 #include "core/resident.h"
 #include "core/services.h"
 #include "engine/sound_card.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/program_interface.h"
 #include "support/test_machine.h"
@@ -146,22 +148,23 @@ TEST(DetectionWithoutCard, TheSb16WithoutWorkingDmaIsDrivenAsAnSbPro) {
   EXPECT_EQ(soundCard.dspVersion.major, 4);
 }
 
-TEST(DetectionStops, WhenTheMixerCardsDmaNeverDeliversWithVector81hBack) {
+TEST(DetectionStops, TheProgramWhenTheMixerCardsDmaNeverDeliversWithVector81hBack) {
   TestMachine t(16u << 20, true, SoundBlasterConfig{SoundBlasterModel::kSbPro, 0x220, 5, 1, 1});
-  const pc::FarPtr before = GetInterruptVector(kResidentVector);
-  bool returned = false;
-  const int code = t.machine().Run([&] {
-    ResidentCheck();
-    pc::Out(0x08, 0x04);  // the first controller disabled: no 8-bit channel ever delivers
-    InitSoundCard();
-    DetectSoundCard();
-    returned = true;
-  });
-  EXPECT_EQ(code, 0);
-  EXPECT_FALSE(returned);
-  ASSERT_FALSE(t.lines().empty());
-  EXPECT_EQ(t.lines().back(), "ERROR: 8 Bit DMA not detected, please try again...");
-  EXPECT_EQ(GetInterruptVector(kResidentVector), before);
+  pc::Machine& machine = t.machine();
+  machine.dos().SetProgram("C:\\ONDASCOP.EXE", {});
+  const std::uint32_t vector81 = machine.memory().Read32(4 * kResidentVector);
+  pc::Out(0x08, 0x04);  // the first DMA controller disabled: no 8-bit channel ever delivers
+  EXPECT_EQ(machine.Run(ProgramMain), 0);
+  EXPECT_EQ(t.lines(), std::vector<std::string>{kDma8Error});
+  EXPECT_EQ(machine.memory().Read32(4 * kResidentVector), vector81);
+  EXPECT_EQ(machine.video().Mode(), 3) << "stopped before the panel";
+
+  // With the controller working again, the next start goes all the way.
+  pc::Out(0x08, 0x00);
+  machine.keyboard().Push(0x1B, pc::scan::kEsc);
+  EXPECT_EQ(machine.Run(ProgramMain), 0);
+  EXPECT_TRUE(soundCard.proPresent);
+  EXPECT_EQ(t.lines().size(), 1 + std::size(kExitText));
 }
 
 TEST(DetectionBounds, ACardWhoseInterruptNeverComesIsNoCard) {

@@ -294,6 +294,22 @@ TEST(SoundBlasterDac, WaitsForItsChannelAndGoesOnWhenItIsReady) {
   EXPECT_EQ(tapped, (std::vector<std::int16_t>{0x90, 0x70}));
 }
 
+TEST(SoundBlasterDac, TheInputFillsMemoryWithSilenceAndInterrupts) {
+  Machine machine(WithCard(SoundBlasterModel::kSbPro));
+  MachineBinding binding(machine);
+  for (int i = 0; i < 12; ++i) machine.memory().Write8(0x5000 + i, 0x11);
+  Out(0x0B, 0x45);  // single, write (device to memory), channel 1
+  Write16(0x02, 0x5000);
+  Write16(0x03, 9);
+  Out(0x83, 0);
+  Out(0x0A, 1);
+  DspCommand({0x40, 206, 0x24, 9, 0});
+  RunFor(machine, kNsPerMillisecond);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(machine.memory().Read8(0x5000 + i), 0x80) << i;
+  EXPECT_EQ(machine.memory().Read8(0x500A), 0x11);
+  EXPECT_TRUE(machine.soundBlaster()->InterruptPending());
+}
+
 bool line2Seen = false;
 TEST(SoundBlasterIrq, ACardOnIrq2ReachesLine2sVectorThroughTheBios) {
   Machine machine(WithCard(SoundBlasterModel::kSb, 2));
