@@ -105,7 +105,6 @@ void SbDac::Stop(TimeNs now) {
   running_ = false;
   stalled_ = false;
   blockEndPending_ = false;
-  pairOpen_ = false;
   scheduler_.Disarm(timer_);
 }
 

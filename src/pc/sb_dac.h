@@ -69,7 +69,12 @@ class SbDac : public Speakers::StreamSource, public Dma::Observer {
   // The DSP's loudspeaker switch (D1h/D3h): the DAC goes on, but is not heard while off.
   void SetSpeaker(bool on, TimeNs now);
   void SetLevel(std::int32_t left, std::int32_t right, TimeNs now);
-  void ResetStereoSide() { nextSideRight_ = firstSideRight_; }
+  // An SB Pro stereo transfer's next byte goes to the first side again (after a reset, or when
+  // the mixer turns stereo on).
+  void ResetStereoSide() {
+    nextSideRight_ = firstSideRight_;
+    pairOpen_ = false;
+  }
 
   // As of the last render (RenderTo brings them up to a moment).
   bool Running() const { return running_; }
