@@ -2,6 +2,8 @@
 
 #include "core/services.h"
 #include "core/settings.h"
+#include "engine/card_detect.h"
+#include "engine/sound_card.h"
 
 Settings settings;
 ShortString programBase;
@@ -15,6 +17,9 @@ void InitConfiguration() {
   programBase = std::string_view(path).substr(0, path.size() >= 4 ? path.size() - 4 : 0);
   configFileName = programBase;
   configFileName.Append(".CFG");
+  // The card found here is the card-present fact the Play Device and mixer dialogs consult.
+  InitSoundCard();
+  DetectSoundCard();
 }
 
 void ReadConfiguration() {

@@ -13,6 +13,7 @@ std::unique_ptr<pc::Machine> MakeMachine(const MachineSetup& setup) {
   options.poolBytes = setup.poolBytes;
   options.lpt1 = setup.lpt1;
   options.mouseDriver = setup.mouse;
+  options.soundBlaster = setup.card;
   if (!setup.quiet) {
     options.consoleLine = [](std::string_view line) { std::cout << line << '\n' << std::flush; };
   }

@@ -18,7 +18,8 @@ struct MachineSetup {
   bool quiet = false;  // keep the text screen off standard output
   // What sits on LPT1: a plain DAC, the Stereo-In-One, or whichever the program drives.
   pc::Lpt1Attachment lpt1 = pc::Lpt1Attachment::kAuto;
-  bool mouse = true;   // a mouse driver is loaded
+  bool mouse = true;            // a mouse driver is loaded
+  pc::SoundBlasterConfig card;  // `--card`: the Sound Blaster in a slot, or none
 };
 
 // A machine as the program expects to find it: drives A: and B: without disks, C: the host's

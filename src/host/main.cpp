@@ -34,10 +34,21 @@ int main(int argc, char** argv) {
                  "run in offline time driven by the commands of a script file (see README)");
   bool noMouse = false;
   app.add_flag("--no-mouse", noMouse, "run the machine without a mouse driver");
+  std::string card = "sb16";
+  app.add_option("--card", card,
+                 "the Sound Blaster in the machine: KIND[,port=0x220,irq=5,dma=1,hdma=5], KIND "
+                 "one of sb, sb20, sbpro, sb16, none (default sb16 at 220h, irq 5, dma 1 and 5)");
   CLI11_PARSE(app, argc, argv);
 
   host::MachineSetup setup;
   setup.executable = OwnExecutable(argv[0]);
+  std::string cardError;
+  const auto cardConfig = pc::ParseSoundBlasterConfig(card, cardError);
+  if (!cardConfig) {
+    std::cerr << "--card: " << cardError << '\n';
+    return 2;
+  }
+  setup.card = *cardConfig;
   if (!infoFile.empty()) {
     setup.fileArguments = {infoFile};
     return host::RunInfo(setup, std::cout);

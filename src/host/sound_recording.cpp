@@ -57,7 +57,10 @@ std::unique_ptr<TapRecording> TapRecording::Start(pc::Speakers& speakers, std::s
 }
 
 TapRecording::TapRecording(pc::SoundTap& tap, std::filesystem::path path)
-    : tap_(tap), path_(std::move(path)) {
+    : tap_(tap),
+      path_(std::move(path)),
+      channels_(tap.channels()),
+      bitsPerSample_(tap.bitsPerSample()) {
   tap_.SetSink([this](pc::TimeNs time, std::span<const std::int16_t> frame) { Add(time, frame); });
 }
 
@@ -66,6 +69,15 @@ TapRecording::~TapRecording() {
 }
 
 void TapRecording::Add(pc::TimeNs time, std::span<const std::int16_t> frame) {
+  if (tap_.channels() != channels_ || tap_.bitsPerSample() != bitsPerSample_) {
+    channels_ = tap_.channels();
+    bitsPerSample_ = tap_.bitsPerSample();
+    bytes_.clear();
+    intervals_.clear();
+    statedRates_.clear();
+    lastTime_ = -1;
+  }
+  if (tap_.rateHz() > 0) ++statedRates_[tap_.rateHz()];
   if (lastTime_ >= 0) {
     const std::int64_t clockHz = tap_.clockHz();
     const auto ticks = static_cast<std::int64_t>(
@@ -75,7 +87,7 @@ void TapRecording::Add(pc::TimeNs time, std::span<const std::int16_t> frame) {
   }
   lastTime_ = time;
   for (const std::int16_t value : frame) {
-    if (tap_.bitsPerSample() == 8) {
+    if (bitsPerSample_ == 8) {
       bytes_.push_back(static_cast<std::uint8_t>(value));
     } else {
       bytes_.push_back(static_cast<std::uint8_t>(value & 0xFF));
@@ -85,6 +97,17 @@ void TapRecording::Add(pc::TimeNs time, std::span<const std::int16_t> frame) {
 }
 
 int TapRecording::RateHz() const {
+  std::int64_t stated = 0;
+  int statedBest = 0;
+  std::int64_t statedBestCount = 0;
+  for (const auto& [rate, count] : statedRates_) {
+    stated += count;
+    if (count > statedBestCount) {
+      statedBest = rate;
+      statedBestCount = count;
+    }
+  }
+  if (2 * stated >= frames() && statedBest > 0) return statedBest;
   std::int64_t bestTicks = 0;
   std::int64_t bestCount = 0;
   for (const auto& [ticks, count] : intervals_) {
@@ -98,7 +121,7 @@ int TapRecording::RateHz() const {
 
 std::int64_t TapRecording::frames() const {
   const std::size_t bytesPerFrame =
-      static_cast<std::size_t>(tap_.channels()) * (tap_.bitsPerSample() == 8 ? 1 : 2);
+      static_cast<std::size_t>(channels_) * (bitsPerSample_ == 8 ? 1 : 2);
   return static_cast<std::int64_t>(bytes_.size() / bytesPerFrame);
 }
 
@@ -106,9 +129,9 @@ bool TapRecording::Finish(std::string& error) {
   if (finished_) return true;
   finished_ = true;
   tap_.SetSink(nullptr);
-  const bool eight = tap_.bitsPerSample() == 8;
+  const bool eight = bitsPerSample_ == 8;
   auto writer = WavWriter::Create(
-      path_, RateHz(), tap_.channels(),
+      path_, RateHz(), channels_,
       eight ? WavWriter::Sample::kUnsigned8 : WavWriter::Sample::kSigned16, error);
   if (!writer) return false;
   // In pieces, so that a long recording is not held twice.

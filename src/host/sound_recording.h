@@ -41,9 +41,12 @@ class SpeakerRecording {
 
 // Collects one device's tap (pc::SoundTap) and writes it as a WAV at the device's own rate:
 // 8-bit unsigned (or 16-bit) with the tap's channels, one frame per value the device received.
-// The rate comes from the times between frames: the most common interval, rounded to whole
-// ticks of the tap's clock, gives clock / ticks (1,193,182 / 27 = 44,191 Hz for a divisor of
-// 27), so it matches the timer's own arithmetic. The values are kept until Finish.
+// The rate is the device's own when it states one (most frames decide); otherwise it comes from
+// the times between frames: the most common interval, rounded to whole ticks of the tap's clock,
+// gives clock / ticks (1,193,182 / 27 = 44,191 Hz for a divisor of 27), so it matches the
+// timer's own arithmetic. A WAV holds one format: when the device changes its format, the
+// frames of the old one are dropped and the recording starts again. The values are kept until
+// Finish.
 class TapRecording {
  public:
   static constexpr int kFallbackRateHz = 8'000;  // a tap with fewer than two frames
@@ -68,6 +71,9 @@ class TapRecording {
   std::filesystem::path path_;
   std::vector<std::uint8_t> bytes_;                 // 8-bit values, or 16-bit ones little-endian
   std::map<std::int64_t, std::int64_t> intervals_;  // ticks between frames → how often
+  std::map<int, std::int64_t> statedRates_;         // the device's own rate → frames
+  int channels_ = 0;
+  int bitsPerSample_ = 0;
   pc::TimeNs lastTime_ = -1;
   bool finished_ = false;
 };

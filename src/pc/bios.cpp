@@ -11,8 +11,15 @@ void Bios::Boot() {
   VectorTable& vectors = machine_.vectors();
   vectors.PlaceBiosCode(kIretStub, [] {});
   vectors.PlaceBiosCode(kTimerHandler, [this] { TimerInterrupt(); });
+  // The AT's line 9 is the XT's line 2 moved behind the cascade: the BIOS ends its interrupt at
+  // the second controller and hands it to line 2's vector.
+  vectors.PlaceBiosCode(kLine9Redirect, [this] {
+    machine_.Out(0xA0, 0x20);
+    machine_.CallInterrupt(0x0A);
+  });
   for (int v = 0; v < 256; ++v) vectors.Set(static_cast<std::uint8_t>(v), kIretStub);
   vectors.Set(0x08, kTimerHandler);
+  vectors.Set(0x71, kLine9Redirect);
 
   Memory& memory = machine_.memory();
   memory.Write16(bda::kLpt1Port, 0x378);

@@ -10,11 +10,13 @@ namespace pc {
 class Machine;
 
 // The system BIOS: the timer interrupt that counts the tick word pair at 0040:006C, the user
-// timer hook (1Ch), the keyboard services (16h), and an IRET for every vector nobody claims.
+// timer hook (1Ch), the keyboard services (16h), line 9's hand-over to line 2's vector (71h to
+// 0Ah), and an IRET for every vector nobody claims.
 class Bios {
  public:
   static constexpr FarPtr kIretStub{0xFF53, 0xF000};
   static constexpr FarPtr kTimerHandler{0xFEA5, 0xF000};
+  static constexpr FarPtr kLine9Redirect{0x0100, 0xF000};
 
   explicit Bios(Machine& machine);
 

@@ -6,6 +6,8 @@ namespace pc {
 
 namespace {
 Machine* gCurrent = nullptr;
+constexpr std::uint16_t kSoundBlasterSlotsFirst = 0x210;
+constexpr std::uint16_t kSoundBlasterSlotsLast = 0x26F;
 }  // namespace
 
 DateTime MachineOptions::HostLocalTime() {
@@ -28,6 +30,15 @@ Machine::Machine(MachineOptions options)
   });
   bios_.Boot();
   mouse_.SetInstalled(options_.mouseDriver);
+  // Where a Sound Blaster could sit, software probes; empty slots answer FFh without a word.
+  ports_.Map(
+      kSoundBlasterSlotsFirst, kSoundBlasterSlotsLast, [](std::uint16_t) { return 0xFF; },
+      [](std::uint16_t, std::uint8_t) {});
+  if (options_.soundBlaster.model != SoundBlasterModel::kNone) {
+    soundBlaster_ =
+        std::make_unique<SoundBlaster>(options_.soundBlaster, ports_, scheduler_, clock_, dma_,
+                                       speakers_, [this](int line) { RaiseIrq(line); });
+  }
   // The BIOS leaves channel 0 in mode 3 with divisor 65536: 18.2 interrupts a second.
   pit_.Write(Pit::kControlPort, 0x36, 0);
   pit_.Write(Pit::kCounterPort0, 0, 0);

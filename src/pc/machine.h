@@ -8,17 +8,19 @@
 
 #include "pc/bios.h"
 #include "pc/cmos.h"
+#include "pc/dma.h"
 #include "pc/dos.h"
 #include "pc/keyboard.h"
 #include "pc/lpt_dac.h"
 #include "pc/memory.h"
+#include "pc/mouse_driver.h"
 #include "pc/opl.h"
 #include "pc/parallel_port.h"
-#include "pc/mouse_driver.h"
 #include "pc/pic.h"
 #include "pc/pit.h"
 #include "pc/port_bus.h"
 #include "pc/scheduler.h"
+#include "pc/sound_blaster.h"
 #include "pc/speaker.h"
 #include "pc/speakers.h"
 #include "pc/stereo_in_one.h"
@@ -50,6 +52,8 @@ struct MachineOptions {
   std::function<void(std::string_view)> report;
   // A mouse driver is loaded (`--no-mouse` takes it away).
   bool mouseDriver = true;
+  // The Sound Blaster card in a slot, if any (`--card`).
+  SoundBlasterConfig soundBlaster;
 
   static DateTime HostLocalTime();
 };
@@ -92,6 +96,9 @@ class Machine {
   Speaker& speaker() { return speaker_; }
   Opl& opl() { return opl_; }
   MouseDriver& mouse() { return mouse_; }
+  Dma& dma() { return dma_; }
+  // Null when the machine has no card.
+  SoundBlaster* soundBlaster() { return soundBlaster_.get(); }
 
   // --- The program's side ---
   std::uint8_t In(std::uint16_t port);
@@ -151,6 +158,8 @@ class Machine {
   ParallelPort lpt2_{ports_, clock_, ParallelPort::kLpt2Base, lpt2Dac_};
   Speaker speaker_{ports_, pit_, clock_, speakers_};
   Opl opl_{ports_, clock_, speakers_};
+  Dma dma_{ports_, memory_, clock_};
+  std::unique_ptr<SoundBlaster> soundBlaster_;
   MouseDriver mouse_{*this};
   Pacer* pacer_ = nullptr;
   bool interruptsEnabled_ = true;

@@ -29,6 +29,17 @@ class SoundTap {
   int channels() const { return channels_; }
   int bitsPerSample() const { return bitsPerSample_; }
   std::int64_t clockHz() const { return clockHz_; }
+  // The frames' own rate when the device knows it (a DAC clocked by its own crystal); 0 when
+  // it is to be found from the times between frames.
+  int rateHz() const { return rateHz_; }
+
+  // A device whose format is programmed (the Sound Blaster's DAC) changes it between frames;
+  // a listener that kept frames of the old format starts again.
+  void SetFormat(int channels, int bitsPerSample, int rateHz) {
+    channels_ = channels;
+    bitsPerSample_ = bitsPerSample;
+    rateHz_ = rateHz;
+  }
 
   void SetSink(Sink sink) { sink_ = std::move(sink); }
   bool Active() const { return static_cast<bool>(sink_); }
@@ -46,6 +57,7 @@ class SoundTap {
   int channels_ = 1;
   int bitsPerSample_ = 8;
   std::int64_t clockHz_ = 0;
+  int rateHz_ = 0;
   Sink sink_;
 };
 

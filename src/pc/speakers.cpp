@@ -6,10 +6,12 @@ namespace pc {
 
 namespace {
 
-// Rounds half away from zero, so that a level and its negative average alike.
+// Rounds half away from zero, so that a level and its negative average alike. Without a
+// branch: the sign of sound is a coin toss for the branch predictor.
 std::int32_t AverageOver(std::int64_t area, std::int64_t period) {
-  const std::int64_t half = period / 2;
-  return static_cast<std::int32_t>(area >= 0 ? (area + half) / period : (area - half) / period);
+  const std::int64_t sign = area >> 63;  // 0 or -1
+  const std::int64_t magnitude = ((area ^ sign) - sign + period / 2) / period;
+  return static_cast<std::int32_t>((magnitude ^ sign) - sign);
 }
 
 std::int16_t Clip(std::int64_t value) {
@@ -56,6 +58,14 @@ void Speakers::RemoveEdgeSource(EdgeSource& source) {
   std::erase(edgeSources_, &source);
 }
 
+void Speakers::AddStreamSource(StreamSource& source) {
+  streamSources_.push_back(&source);
+}
+
+void Speakers::RemoveStreamSource(StreamSource& source) {
+  std::erase(streamSources_, &source);
+}
+
 void Speakers::RemoveTap(SoundTap& tap) {
   std::erase(taps_, &tap);
 }
@@ -91,11 +101,124 @@ void Speakers::SetLevel(SourceId id, TimeNs now, std::int32_t level) {
   source.level = level;
 }
 
+void Speakers::SetLevels(SourceId left, SourceId right, std::span<const TimeNs> times,
+                         std::span<const std::int32_t> leftLevels,
+                         std::span<const std::int32_t> rightLevels) {
+  Source& l = sources_[left];
+  Source& r = sources_[right];
+  const bool direct = l.coupling == Coupling::kDirect && r.coupling == Coupling::kDirect;
+  std::size_t i = 0;
+  while (i < times.size()) {
+    const TimeNs edge = NextEdge();
+    if (direct && times[i] < edge) {
+      i = RunDirect(left, right, times, leftLevels, rightLevels, i, edge);
+      continue;
+    }
+    if (times[i] >= edge) {
+      CatchUpEdges(times[i]);
+    } else {
+      Integrate(times[i]);
+    }
+    AddToGroups(l, static_cast<std::int64_t>(leftLevels[i]) - l.level);
+    l.level = leftLevels[i];
+    if (right != left) {
+      AddToGroups(r, static_cast<std::int64_t>(rightLevels[i]) - r.level);
+      r.level = rightLevels[i];
+    }
+    ++i;
+  }
+}
+
+// The inner loop of a DAC's run: only the two direct groups change, so the AC groups are
+// integrated once per output sample rather than at every change.
+std::size_t Speakers::RunDirect(SourceId left, SourceId right, std::span<const TimeNs> times,
+                                std::span<const std::int32_t> leftLevels,
+                                std::span<const std::int32_t> rightLevels, std::size_t i,
+                                TimeNs edge) {
+  Source& l = sources_[left];
+  Source& r = sources_[right];
+  const bool same = left == right;
+  const std::int64_t lToLeft = l.pan != Pan::kRight;
+  const std::int64_t lToRight = l.pan != Pan::kLeft;
+  const std::int64_t rToLeft = !same && r.pan != Pan::kRight;
+  const std::int64_t rToRight = !same && r.pan != Pan::kLeft;
+  const std::int64_t acLeft = levels_[kAcLeft];
+  const std::int64_t acRight = levels_[kAcRight];
+  std::int64_t levelLeft = levels_[kDirectLeft];
+  std::int64_t levelRight = levels_[kDirectRight];
+  std::int64_t areaLeft = areas_[kDirectLeft];
+  std::int64_t areaRight = areas_[kDirectRight];
+  std::int64_t areaAcLeft = areas_[kAcLeft];
+  std::int64_t areaAcRight = areas_[kAcRight];
+  std::int64_t rendered = rendered3_;
+  std::int64_t boundary = nextBoundary3_;
+  std::int64_t acFrom = rendered;  // the AC areas hold everything before this
+  std::int32_t currentLeft = l.level;
+  std::int32_t currentRight = r.level;
+  for (; i < times.size() && times[i] < edge; ++i) {
+    const std::int64_t t3 = times[i] * 3;
+    if (t3 > rendered) {
+      while (t3 >= boundary) {
+        areaLeft += levelLeft * (boundary - rendered);
+        areaRight += levelRight * (boundary - rendered);
+        areaAcLeft += acLeft * (boundary - acFrom);
+        areaAcRight += acRight * (boundary - acFrom);
+        const bool acSilent = (areaAcLeft | areaAcRight) == 0;
+        Emit(AverageOver(areaLeft, kPeriod3), AverageOver(areaRight, kPeriod3),
+             acSilent ? 0 : AverageOver(areaAcLeft, kPeriod3),
+             acSilent ? 0 : AverageOver(areaAcRight, kPeriod3));
+        rendered = boundary;
+        acFrom = boundary;
+        boundary += kPeriod3;
+        areaLeft = areaRight = areaAcLeft = areaAcRight = 0;
+      }
+      areaLeft += levelLeft * (t3 - rendered);
+      areaRight += levelRight * (t3 - rendered);
+      rendered = t3;
+    }
+    const std::int64_t dl = static_cast<std::int64_t>(leftLevels[i]) - currentLeft;
+    currentLeft = leftLevels[i];
+    std::int64_t dr = 0;
+    if (!same) {
+      dr = static_cast<std::int64_t>(rightLevels[i]) - currentRight;
+      currentRight = rightLevels[i];
+    }
+    levelLeft += lToLeft * dl + rToLeft * dr;
+    levelRight += lToRight * dl + rToRight * dr;
+  }
+  areas_[kDirectLeft] = areaLeft;
+  areas_[kDirectRight] = areaRight;
+  areas_[kAcLeft] = areaAcLeft + acLeft * (rendered - acFrom);
+  areas_[kAcRight] = areaAcRight + acRight * (rendered - acFrom);
+  levels_[kDirectLeft] = levelLeft;
+  levels_[kDirectRight] = levelRight;
+  rendered3_ = rendered;
+  nextBoundary3_ = boundary;
+  l.level = currentLeft;
+  if (!same) r.level = currentRight;
+  return i;
+}
+
 void Speakers::RenderUpTo(TimeNs now) {
   if (!catchingUp_) CatchUp(now);
 }
 
 void Speakers::CatchUp(TimeNs now) {
+  if (!pullingStreams_ && !streamSources_.empty()) {
+    pullingStreams_ = true;
+    for (StreamSource* source : streamSources_) source->RenderTo(now);
+    pullingStreams_ = false;
+  }
+  CatchUpEdges(now);
+}
+
+TimeNs Speakers::NextEdge() const {
+  TimeNs edge = kNever;
+  for (EdgeSource* source : edgeSources_) edge = std::min(edge, source->NextEdge());
+  return edge;
+}
+
+void Speakers::CatchUpEdges(TimeNs now) {
   catchingUp_ = true;
   for (;;) {
     EdgeSource* earliest = nullptr;

@@ -45,6 +45,15 @@ class Speakers {
     virtual void TakeEdge(TimeNs at) = 0;
   };
 
+  // A source that renders itself ahead of the mix, a whole run of level changes at a time: a
+  // DAC fed by DMA plays thousands of samples between the program's port accesses. Before the
+  // speakers render past a moment they ask each stream source to bring itself up to it.
+  class StreamSource {
+   public:
+    virtual ~StreamSource() = default;
+    virtual void RenderTo(TimeNs now) = 0;
+  };
+
   explicit Speakers(int blockFrames = kDefaultBlockFrames);
   Speakers(const Speakers&) = delete;
   Speakers& operator=(const Speakers&) = delete;
@@ -53,9 +62,17 @@ class Speakers {
   void RemoveSource(SourceId id);
   void AddEdgeSource(EdgeSource& source);
   void RemoveEdgeSource(EdgeSource& source);
+  void AddStreamSource(StreamSource& source);
+  void RemoveStreamSource(StreamSource& source);
   // Renders up to `now` (or to where the stream already is, if later), then applies the level.
   void SetLevel(SourceId id, TimeNs now, std::int32_t level);
   std::int32_t Level(SourceId id) const { return sources_[id].level; }
+  // A run of changes of two sources at once (a stereo DAC; the same source twice for mono):
+  // change i sets both levels at times[i]. The same as SetLevel for each in turn, in one pass.
+  // Times must not decrease.
+  void SetLevels(SourceId left, SourceId right, std::span<const TimeNs> times,
+                 std::span<const std::int32_t> leftLevels,
+                 std::span<const std::int32_t> rightLevels);
 
   // Renders everything up to `now`; each finished block goes to the sink.
   void RenderUpTo(TimeNs now);
@@ -93,6 +110,11 @@ class Speakers {
   };
 
   void CatchUp(TimeNs now);
+  void CatchUpEdges(TimeNs now);
+  std::size_t RunDirect(SourceId left, SourceId right, std::span<const TimeNs> times,
+                        std::span<const std::int32_t> leftLevels,
+                        std::span<const std::int32_t> rightLevels, std::size_t i, TimeNs edge);
+  TimeNs NextEdge() const;
   void Integrate(TimeNs now);
   void Emit(std::int32_t directLeft, std::int32_t directRight, std::int32_t acLeft,
             std::int32_t acRight);
@@ -100,6 +122,7 @@ class Speakers {
 
   std::vector<Source> sources_;
   std::vector<EdgeSource*> edgeSources_;
+  std::vector<StreamSource*> streamSources_;
   std::vector<SoundTap*> taps_;
   std::int64_t levels_[kGroups] = {};
   std::int64_t areas_[kGroups] = {};  // level × time of the unfinished output sample
@@ -108,6 +131,7 @@ class Speakers {
   std::int64_t nextBoundary3_ = kPeriod3;
   std::int64_t frames_ = 0;
   bool catchingUp_ = false;
+  bool pullingStreams_ = false;
   bool acCoupling_ = true;
   std::size_t blockSamples_;
   std::vector<std::int16_t> block_;

@@ -194,12 +194,12 @@ class ScriptedRun : public ::testing::Test {
 
 TEST_F(ScriptedRun, MouseMovesTheArrowAndTheViewFollowsIt) {
   const auto result =
-      Run("0.5 move 100 100\n"
-          "0.6 shot a.png\n"
+      Run("1.5 move 100 100\n"
+          "1.6 shot a.png\n"
           "# below display row 460 the view scrolls with the pointer, up to its last row\n"
-          "0.7 move 300 700\n"
-          "0.8 shot b.png\n"
-          "0.8 vshot v.png\n");
+          "1.7 move 300 700\n"
+          "1.8 shot b.png\n"
+          "1.8 vshot v.png\n");
   ASSERT_EQ(result.exitCode, 0) << result.text;
 
   const Picture a = ReadPng(dir_.path() / "a.png");

@@ -12,8 +12,9 @@ namespace testing_support {
 // text screen's lines are collected.
 class TestMachine {
  public:
-  explicit TestMachine(std::size_t poolBytes = 16u << 20, bool mouseDriver = true)
-      : machine_(Options(poolBytes, mouseDriver, lines_)), binding_(machine_) {
+  explicit TestMachine(std::size_t poolBytes = 16u << 20, bool mouseDriver = true,
+                       const pc::SoundBlasterConfig& card = {})
+      : machine_(Options(poolBytes, mouseDriver, card, lines_)), binding_(machine_) {
     auto& files = machine_.dos().files();
     files.AddEmptyDrive(0);
     files.AddEmptyDrive(1);
@@ -27,10 +28,12 @@ class TestMachine {
 
  private:
   static pc::MachineOptions Options(std::size_t poolBytes, bool mouseDriver,
+                                    const pc::SoundBlasterConfig& card,
                                     std::vector<std::string>& lines) {
     pc::MachineOptions options;
     options.poolBytes = poolBytes;
     options.mouseDriver = mouseDriver;
+    options.soundBlaster = card;
     options.startTime = pc::DateTime{2024, 3, 9, 13, 45, 30, 7};
     options.consoleLine = [&lines](std::string_view line) { lines.emplace_back(line); };
     return options;

@@ -1,0 +1,324 @@
+#include "pc/sb_dac.h"
+
+#include <algorithm>
+
+#include "pc/pit.h"
+
+namespace pc {
+
+namespace {
+
+// The SB 16's rate commands take 5,000 to 45,000 Hz.
+constexpr std::uint32_t kMinRateHz = 5'000;
+constexpr std::uint32_t kMaxRateHz = 45'000;
+
+constexpr std::int32_t LevelOfByte(std::uint8_t unsignedByte) {
+  return (static_cast<std::int32_t>(unsignedByte) - 128) * 256;
+}
+
+}  // namespace
+
+SbDac::SbDac(Speakers& speakers, Scheduler& scheduler, Dma& dma, const Clock& clock,
+             bool firstSideRight, BlockEnd blockEnd)
+    : speakers_(speakers),
+      scheduler_(scheduler),
+      dma_(dma),
+      clock_(clock),
+      blockEnd_(std::move(blockEnd)),
+      left_(speakers.AddSource(Speakers::Pan::kLeft, Speakers::Coupling::kDirect)),
+      right_(speakers.AddSource(Speakers::Pan::kRight, Speakers::Coupling::kDirect)),
+      timer_(scheduler.Add("sb dac", Scheduler::Kind::kHardware,
+                           [this](TimeNs due) { RenderTo(due); })),
+      tap_("sb", 1, 8, Pit::kClockHz),
+      firstSideRight_(firstSideRight),
+      nextSideRight_(firstSideRight) {
+  speakers_.AddStreamSource(*this);
+  speakers_.AddTap(tap_);
+}
+
+SbDac::~SbDac() {
+  for (int c = 0; c < Dma::kChannels; ++c) {
+    if (watched_[c]) dma_.SetObserver(c, nullptr);
+  }
+  scheduler_.Remove(timer_);
+  speakers_.RemoveTap(tap_);
+  speakers_.RemoveStreamSource(*this);
+  speakers_.RemoveSource(right_);
+  speakers_.RemoveSource(left_);
+}
+
+void SbDac::WatchChannel(int channel) {
+  watched_[channel] = true;
+  dma_.SetObserver(channel, this);
+}
+
+int SbDac::UnitsPerTick() const {
+  if (transfer_.kind == SbTransfer::Kind::kSilence) return 0;
+  const int bytes = SamplesPerTick() * (transfer_.sixteenBit ? 2 : 1);
+  return std::max(1, bytes / Dma::BytesPerUnit(transfer_.dmaChannel));
+}
+
+std::uint32_t SbDac::TickRateHz() const {
+  return static_cast<std::uint32_t>(denominator_ * kNsPerSecond / numeratorNs_);
+}
+
+void SbDac::SetTimeConstant(std::uint8_t timeConstant, TimeNs now) {
+  SetClock((256 - static_cast<std::int64_t>(timeConstant)) * kNsPerMicrosecond, 1, now);
+}
+
+void SbDac::SetRateHz(std::uint32_t rateHz, TimeNs now) {
+  SetClock(kNsPerSecond, std::clamp(rateHz, kMinRateHz, kMaxRateHz), now);
+}
+
+void SbDac::SetClock(std::int64_t numeratorNs, std::int64_t denominator, TimeNs now) {
+  RenderTo(now);
+  numeratorNs_ = numeratorNs;
+  denominator_ = denominator;
+  // The tick already due keeps its moment; the new period counts from there.
+  if (running_ && !stalled_) Restart(nextTick_);
+  UpdateTapFormat();
+  ArmTimer();
+}
+
+void SbDac::Restart(TimeNs at) {
+  origin_ = at;
+  originFraction_ = 0;
+  tickIndex_ = 0;
+  nextTick_ = at;
+}
+
+void SbDac::Start(const SbTransfer& transfer, TimeNs now) {
+  RenderTo(now);
+  transfer_ = transfer;
+  running_ = true;
+  stalled_ = false;
+  blockEndPending_ = false;
+  samplesLeft_ = std::max<std::uint32_t>(1, transfer.blockSamples);
+  Restart(now);
+  if (transfer.kind == SbTransfer::Kind::kSilence) SetLevel(0, 0, now);
+  if (transfer.kind == SbTransfer::Kind::kOutput) UpdateTapFormat();
+  ArmTimer();
+}
+
+void SbDac::Stop(TimeNs now) {
+  RenderTo(now);
+  running_ = false;
+  stalled_ = false;
+  blockEndPending_ = false;
+  scheduler_.Disarm(timer_);
+}
+
+void SbDac::SetLevel(std::int32_t left, std::int32_t right, TimeNs now) {
+  RenderTo(now);
+  leftLevel_ = left;
+  rightLevel_ = right;
+  speakers_.SetLevel(left_, now, speakerOn_ ? left : 0);
+  speakers_.SetLevel(right_, now, speakerOn_ ? right : 0);
+}
+
+void SbDac::DirectOutput(std::uint8_t value, TimeNs now) {
+  RenderTo(now);
+  if (tap_.channels() != 1 || tap_.bitsPerSample() != 8 || tap_.rateHz() != 0) {
+    tap_.SetFormat(1, 8, 0);
+  }
+  tap_.Record(now, value);
+  SetLevel(LevelOfByte(value), LevelOfByte(value), now);
+}
+
+void SbDac::SetSpeaker(bool on, TimeNs now) {
+  RenderTo(now);
+  speakerOn_ = on;
+  SetLevel(leftLevel_, rightLevel_, now);
+}
+
+void SbDac::UpdateTapFormat() {
+  if (transfer_.kind != SbTransfer::Kind::kOutput) return;
+  const bool twoSides = transfer_.stereo || transfer_.alternating;
+  const std::uint32_t rate = TickRateHz() / (transfer_.alternating ? 2 : 1);
+  tap_.SetFormat(twoSides ? 2 : 1, transfer_.sixteenBit ? 16 : 8, static_cast<int>(rate));
+}
+
+void SbDac::RenderTo(TimeNs now) {
+  if (rendering_ || !running_ || stalled_) return;
+  if (blockEndPending_ ? blockEndTime_ > now : nextTick_ > now) return;
+  rendering_ = true;
+  for (;;) {
+    if (blockEndPending_) {
+      if (blockEndTime_ > now) break;
+      FinishBlock();
+      if (!running_) break;
+      continue;
+    }
+    if (stalled_ || nextTick_ > now) break;
+    RenderChunk(now);
+  }
+  rendering_ = false;
+  ArmTimer();
+}
+
+void SbDac::RenderChunk(TimeNs now) {
+  const std::uint32_t samplesPerTick = static_cast<std::uint32_t>(SamplesPerTick());
+  const std::size_t ticksLeft = (samplesLeft_ + samplesPerTick - 1) / samplesPerTick;
+  const std::size_t limit = std::min(kChunkTicks, ticksLeft);
+
+  // Tick times by whole nanoseconds and a remainder, exactly as TickTime would give them.
+  const std::int64_t quotient = numeratorNs_ / denominator_;
+  const std::int64_t remainder = numeratorNs_ % denominator_;
+  std::int64_t fraction = (tickIndex_ * numeratorNs_ + originFraction_) % denominator_;
+  TimeNs t = nextTick_;
+  std::size_t count = 0;
+  while (count < limit && t <= now) {
+    times_[count++] = t;
+    t += quotient;
+    fraction += remainder;
+    if (fraction >= denominator_) {
+      fraction -= denominator_;
+      ++t;
+    }
+  }
+
+  std::size_t played = count;
+  const int channel = transfer_.dmaChannel;
+  if (transfer_.kind == SbTransfer::Kind::kOutput) {
+    const std::size_t units = count * static_cast<std::size_t>(UnitsPerTick());
+    played = dma_.Read(channel, raw_.data(), units) / static_cast<std::size_t>(UnitsPerTick());
+    if (played > 0) Play(played);
+  } else if (transfer_.kind == SbTransfer::Kind::kInput) {
+    // Nothing is plugged into the line input yet: the ADC hears silence.
+    const std::size_t units = count * static_cast<std::size_t>(UnitsPerTick());
+    const std::size_t bytes = units * Dma::BytesPerUnit(channel);
+    const bool midpointHigh = !transfer_.isSigned;
+    for (std::size_t i = 0; i < bytes; ++i) {
+      const bool highByte = transfer_.sixteenBit ? (i & 1) != 0 : true;
+      raw_[i] = midpointHigh && highByte ? 0x80 : 0x00;
+    }
+    played = dma_.Write(channel, raw_.data(), units) / static_cast<std::size_t>(UnitsPerTick());
+  }
+
+  tickIndex_ += static_cast<std::int64_t>(played);
+  nextTick_ = played == count ? t : TickTime(tickIndex_);
+  const std::uint32_t consumed = static_cast<std::uint32_t>(played) * samplesPerTick;
+  samplesLeft_ = consumed >= samplesLeft_ ? 0 : samplesLeft_ - consumed;
+  if (samplesLeft_ == 0) {
+    blockEndPending_ = true;
+    blockEndTime_ = nextTick_;
+  } else if (played < count) {
+    stalled_ = true;  // the channel cannot deliver: wait for it at this tick
+  }
+}
+
+void SbDac::Play(std::size_t ticks) {
+  const std::uint8_t* raw = raw_.data();
+  const bool recording = tap_.Active();
+  if (!transfer_.sixteenBit) {
+    const std::uint8_t flip = transfer_.isSigned ? 0x80 : 0x00;
+    if (transfer_.stereo) {
+      for (std::size_t i = 0; i < ticks; ++i) {
+        const auto l = static_cast<std::uint8_t>(raw[2 * i] ^ flip);
+        const auto r = static_cast<std::uint8_t>(raw[2 * i + 1] ^ flip);
+        lefts_[i] = LevelOfByte(l);
+        rights_[i] = LevelOfByte(r);
+        if (recording) tap_.Record(times_[i], l, r);
+      }
+    } else if (transfer_.alternating) {
+      std::int32_t left = leftLevel_;
+      std::int32_t right = rightLevel_;
+      for (std::size_t i = 0; i < ticks; ++i) {
+        const auto b = static_cast<std::uint8_t>(raw[i] ^ flip);
+        (nextSideRight_ ? right : left) = LevelOfByte(b);
+        nextSideRight_ = !nextSideRight_;
+        lefts_[i] = left;
+        rights_[i] = right;
+        if (recording) {
+          if (pairOpen_) {
+            tap_.Record(times_[i], nextSideRight_ ? b : pendingSide_,
+                        nextSideRight_ ? pendingSide_ : b);
+          } else {
+            pendingSide_ = b;
+          }
+        }
+        pairOpen_ = !pairOpen_;
+      }
+    } else {
+      for (std::size_t i = 0; i < ticks; ++i) {
+        const auto b = static_cast<std::uint8_t>(raw[i] ^ flip);
+        lefts_[i] = LevelOfByte(b);
+        if (recording) tap_.Record(times_[i], b);
+      }
+    }
+  } else {
+    const std::uint16_t flip = transfer_.isSigned ? 0x0000 : 0x8000;
+    const auto word = [raw, flip](std::size_t k) {
+      return static_cast<std::int16_t>((raw[2 * k] | (raw[2 * k + 1] << 8)) ^ flip);
+    };
+    if (transfer_.stereo) {
+      for (std::size_t i = 0; i < ticks; ++i) {
+        const std::int16_t l = word(2 * i);
+        const std::int16_t r = word(2 * i + 1);
+        lefts_[i] = l;
+        rights_[i] = r;
+        if (recording) tap_.Record(times_[i], l, r);
+      }
+    } else {
+      for (std::size_t i = 0; i < ticks; ++i) {
+        const std::int16_t v = word(i);
+        lefts_[i] = v;
+        if (recording) tap_.Record(times_[i], v);
+      }
+    }
+  }
+  const bool twoSides = transfer_.stereo || transfer_.alternating;
+  std::int32_t* rights = twoSides ? rights_.data() : lefts_.data();
+  leftLevel_ = lefts_[ticks - 1];
+  rightLevel_ = rights[ticks - 1];
+  if (!speakerOn_) return;
+  speakers_.SetLevels(left_, right_, std::span<const TimeNs>(times_.data(), ticks),
+                      std::span<const std::int32_t>(lefts_.data(), ticks),
+                      std::span<const std::int32_t>(rights, ticks));
+}
+
+void SbDac::FinishBlock() {
+  blockEndPending_ = false;
+  if (transfer_.autoInit) {
+    samplesLeft_ = std::max<std::uint32_t>(1, transfer_.blockSamples);
+    // Count the next block's ticks from its first one, keeping the fraction exact.
+    const std::int64_t total = tickIndex_ * numeratorNs_ + originFraction_;
+    origin_ += static_cast<TimeNs>(total / denominator_);
+    originFraction_ = total % denominator_;
+    tickIndex_ = 0;
+  } else {
+    running_ = false;
+  }
+  blockEnd_(transfer_.interrupt16);
+}
+
+void SbDac::ArmTimer() {
+  if (!running_ || stalled_) {
+    scheduler_.Disarm(timer_);
+    return;
+  }
+  if (blockEndPending_) {
+    scheduler_.Arm(timer_, blockEndTime_);
+    return;
+  }
+  const std::uint32_t samplesPerTick = static_cast<std::uint32_t>(SamplesPerTick());
+  const std::int64_t ticksLeft = (samplesLeft_ + samplesPerTick - 1) / samplesPerTick;
+  // A channel that will run dry first leaves the transfer waiting; its change re-arms this.
+  if (transfer_.kind != SbTransfer::Kind::kSilence &&
+      dma_.UnitsBeforeStop(transfer_.dmaChannel) <
+          static_cast<std::size_t>(ticksLeft) * static_cast<std::size_t>(UnitsPerTick())) {
+    scheduler_.Disarm(timer_);
+    return;
+  }
+  scheduler_.Arm(timer_, TickTime(tickIndex_ + ticksLeft));
+}
+
+void SbDac::DmaChanged(TimeNs now) {
+  if (running_ && stalled_ && dma_.Ready(transfer_.dmaChannel)) {
+    stalled_ = false;
+    Restart(std::max(nextTick_, now));
+  }
+  ArmTimer();
+}
+
+}  // namespace pc
