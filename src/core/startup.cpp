@@ -6,7 +6,9 @@
 #include "core/resident.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "engine/device_table.h"
 #include "engine/module.h"
+#include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
 #include "gfx/graphics.h"
@@ -17,6 +19,7 @@
 
 CoreState coreState;
 std::uint8_t* scopeBuffer = nullptr;
+StartRequest startRequest;
 
 namespace {
 
@@ -31,8 +34,18 @@ void InitSubsystems() {
   SetTextCursorShape(6, 7);
   InitGraphics();
   ResidentCheck();
+  EngineDefaults();
   InitConfiguration();
   InitStatusPanel();
+  EngineStartup();
+}
+
+// The host's wishes over the defaults.
+void ApplyStartRequest() {
+  if (startRequest.playDevice && DeviceAllowed(*startRequest.playDevice)) {
+    settings.playDevice = *startRequest.playDevice;
+  }
+  if (startRequest.mixingRate) settings.mixingRate = *startRequest.mixingRate;
 }
 
 // The screen the program runs on: the 640 × 480 16-colour mode and the mouse. A missing
@@ -45,8 +58,8 @@ void BuildPanel() {
   // come here with the panel.
 }
 
-// Until the file list exists, the module named on the command line is loaded and kept when it
-// loads without error.
+// Until the file list exists, the module named on the command line is loaded, and kept and
+// started when it loads without error.
 void LoadCommandLineModule() {
   const std::string argument = FirstArgument();
   if (argument.empty()) return;
@@ -61,12 +74,14 @@ void LoadCommandLineModule() {
     return;
   }
   ScanSong();
+  StartPlayback();
 }
 
 }  // namespace
 
 void ProgramMain() {
   InitSubsystems();
+  ApplyStartRequest();
 
   coreState.quitRequested = false;
   coreState.moduleLoaded = false;
@@ -80,6 +95,7 @@ void ProgramMain() {
 
   MainLoop();
 
+  if (playing) StopPlayback();
   if (coreState.moduleLoaded) FreeModule();
   PoolFree(scopeBuffer);
   scopeBuffer = nullptr;

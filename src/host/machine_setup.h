@@ -18,7 +18,9 @@ struct MachineSetup {
   bool quiet = false;  // keep the text screen off standard output
   // What sits on LPT1: a plain DAC, the Stereo-In-One, or whichever the program drives.
   pc::Lpt1Attachment lpt1 = pc::Lpt1Attachment::kAuto;
-  bool mouse = true;   // a mouse driver is loaded
+  bool mouse = true;  // a mouse driver is loaded
+  // The CPU cost model on, with this cost for mixing one frame of one channel.
+  std::optional<pc::TimeNs> mixFrameCost;
 };
 
 // A machine as the program expects to find it: drives A: and B: without disks, C: the host's
