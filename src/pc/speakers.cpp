@@ -81,6 +81,8 @@ void Speakers::AddToGroups(const Source& source, std::int64_t delta) {
 }
 
 void Speakers::SetLevel(SourceId id, TimeNs now, std::int32_t level) {
+  // The mix is linear in time: an unchanged level needs no rendering up to now.
+  if (sources_[id].level == level) return;
   if (catchingUp_) {
     Integrate(now);
   } else {
