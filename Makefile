@@ -35,8 +35,12 @@ configure: deps $(BUILD_DIR)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Until the window exists, `make run` plays the demo song (or the module in RUN_ARGS) into a WAV
+# file through the emulated PC's stereo parallel-port DACs.
+DEMO_WAV ?= $(BUILD_DIR)/demo.wav
 run: build
-	$(BUILD_DIR)/ondascope $(RUN_ARGS)
+	$(BUILD_DIR)/ondascope --render $(DEMO_WAV) --device lptstereo --rate 44100 $(RUN_ARGS)
+	@echo "Played into $(DEMO_WAV) (16-bit stereo, 48 kHz): listen with any audio player."
 
 test-plain: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
