@@ -39,7 +39,9 @@ extern CardOutputState cardOutput;
 // The driver then plays a chosen card device on the PC speaker instead.
 bool CardOutputAvailable();
 // Starts the current card device (the rate is computed, `reprogramCard` set): sets `cardDevice`
-// and the output format switches, installs the card's handler and unmasks its line.
+// and the output format switches (`stereoOutput`, `sixteenBitOutput`, and `swappedStereo` for
+// `SoundBlasterPro` on an SB 16), installs the card's handler and unmasks its line. The handler
+// re-arms the card and enters BlockHandler, which acknowledges through AcknowledgeCardInterrupt.
 void StartCardOutput();
 // Stops the card with its handshake, masks its line and puts the saved handler back; with
 // `restoreOutputRegister` the mixer's output register gets its saved value back too.
