@@ -10,7 +10,7 @@ DEBIAN_PACKAGES := cmake make g++ pkg-config libcli11-dev libgtest-dev libgmock-
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 RUN_ARGS ?=
 
-.PHONY: all deps configure build run test test-plain test-asan bench clean
+.PHONY: all deps configure build run test test-plain test-asan bench screenshot clean
 
 all: build
 
@@ -51,6 +51,10 @@ test-asan: deps $(ASAN_DIR)/CMakeCache.txt
 	  ctest --output-on-failure -j $(JOBS)
 
 test: test-plain test-asan
+
+# The whole virtual screen with the demo song loaded, as $(BUILD_DIR)/panel.png.
+screenshot: build
+	cd $(BUILD_DIR) && ./ondascope --script $(CURDIR)/tools/panel_screenshot.txt demo.mod
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DONDASCOPE_BENCHMARKS=ON

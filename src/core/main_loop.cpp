@@ -9,12 +9,16 @@
 #include "gfx/palette.h"
 #include "gfx/virtual_screen.h"
 #include "pc/program_interface.h"
+#include "screens/main_panel.h"
+#include "visuals/status_fields.h"
 
 namespace {
 // The display pass paces the loop by waiting for the engine's next block; until the displays
-// exist the loop waits for the machine's next event instead.
+// exist the loop waits for the machine's next event instead, and only the status fields are
+// kept up to date.
 void DisplayPass() {
   pc::Halt();
+  if (!coreState.pictureMode) UpdateStatusFields();
 }
 
 // The click that the mouse handler latched. While the button is held the panel dispatch runs
@@ -23,11 +27,11 @@ void DisplayPass() {
 void HandleMouse() {
   if (!MouseEventPending()) return;
   if (MouseDown()) {
-    // PanelDispatch comes here with the panel.
+    PanelDispatch();
     return;
   }
-  // DisplayAreaClick, and PanelDispatch when the display areas did not take the click, come
-  // here with the panel.
+  // The display areas are offered the click first once they take clicks.
+  PanelDispatch();
   ClearMouseEvents();
 }
 }  // namespace

@@ -15,7 +15,11 @@
 #include "gfx/mouse.h"
 #include "gfx/soft_cursor.h"
 #include "pc/program_interface.h"
+#include "screens/main_panel.h"
+#include "visuals/main_screen.h"
+#include "visuals/status_fields.h"
 #include "visuals/status_panel.h"
+#include "widgets/buttons.h"
 
 CoreState coreState;
 std::uint8_t* scopeBuffer = nullptr;
@@ -33,6 +37,7 @@ void InitSubsystems() {
   InitMouse();
   SetTextCursorShape(6, 7);
   InitGraphics();
+  InitButtonToolkit();
   ResidentCheck();
   EngineDefaults();
   InitConfiguration();
@@ -48,14 +53,20 @@ void ApplyStartRequest() {
   if (startRequest.mixingRate) settings.mixingRate = *startRequest.mixingRate;
 }
 
-// The screen the program runs on: the 640 × 480 16-colour mode and the mouse. A missing
-// driver is reported and the program goes on without a mouse.
+// The screen the program runs on: the 640 × 480 16-colour mode and the mouse (a missing
+// driver is reported and the program goes on without one), then the panel, drawn while the
+// palette is black and faded in.
 void BuildPanel() {
   SetVideoMode(0x12);
   SetupMouse();
-  // The button toolkit and panel font, `openDialog` 0, the "Quit" and "Help" buttons and
-  // RedrawScreen, then (unless in picture mode) the other panel buttons and ShowPanelPalette
-  // come here with the panel.
+  PanelStartup();
+  coreState.openDialog = 0;
+  CreateQuitAndHelpButtons();
+  RedrawScreen();
+  if (!coreState.pictureMode) {
+    // The other panel buttons are created here with the rest of the panel.
+    ShowPanelPalette();
+  }
 }
 
 // Until the file list exists, the module named on the command line is loaded, and kept and
@@ -90,6 +101,11 @@ void ProgramMain() {
   BuildPanel();
   MouseShow();
   LoadCommandLineModule();
+  if (coreState.moduleLoaded && !coreState.pictureMode) {
+    MouseHide();
+    DrawSongInfo();
+    MouseShow();
+  }
   scopeBuffer = static_cast<std::uint8_t*>(PoolAllocateOrStop(kScopeBufferBytes));
   std::memset(scopeBuffer, 0xFF, kScopeBufferBytes);
 

@@ -1,6 +1,10 @@
 #include "visuals/status_panel.h"
 
+#include "core/core_state.h"
 #include "core/settings.h"
+#include "engine/song_scan.h"
+
+StatusPanelState statusPanel;
 
 void SetDefaultPalette() {
   settings.GuiPalette = Palette{{
@@ -24,5 +28,8 @@ void SetDefaultPalette() {
 }
 
 void InitStatusPanel() {
+  statusPanel = StatusPanelState{};
   SetDefaultPalette();
+  coreState.pictureMode = false;
+  orderStartTicks.fill(0);
 }

@@ -1,7 +1,6 @@
 #include "host/png_writer.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,31 +11,12 @@
 #include "gfx/palette.h"
 #include "gfx/virtual_screen.h"
 #include "pc/machine.h"
+#include "support/png_reader.h"
 
 namespace {
 
-struct Decoded {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgb;
-  std::uint32_t At(int x, int y) const {
-    const std::size_t i = 3 * (static_cast<std::size_t>(y) * width + x);
-    return static_cast<std::uint32_t>(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
-  }
-};
-
-Decoded ReadPng(const std::filesystem::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Decoded out;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-  image.format = PNG_FORMAT_RGB;
-  out.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) return out;
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  return out;
-}
+using testing_support::Picture;
+using testing_support::ReadPng;
 
 class Png : public ::testing::Test {
  protected:
@@ -63,7 +43,7 @@ TEST_F(Png, ScreenShowsTheColoursOfTheAttributeRegistersAndTheDac) {
   const auto path = dir / "screen.png";
   std::string error;
   ASSERT_TRUE(host::SaveScreenPng(machine, path, &error)) << error;
-  const Decoded png = ReadPng(path);
+  const Picture png = ReadPng(path);
   ASSERT_EQ(png.width, 640);
   ASSERT_EQ(png.height, 480);
   EXPECT_EQ(png.At(100, 50), 0xFF8200u);
@@ -82,7 +62,7 @@ TEST_F(Png, VirtualScreenHoldsAllRowsWhateverIsShown) {
   const auto path = dir / "virtual.png";
   std::string error;
   ASSERT_TRUE(host::SaveVirtualScreenPng(machine, path, &error)) << error;
-  const Decoded png = ReadPng(path);
+  const Picture png = ReadPng(path);
   ASSERT_EQ(png.width, 640);
   ASSERT_EQ(png.height, 810);
   EXPECT_EQ(png.At(639, 809), 0xFFFFFFu);
@@ -105,7 +85,7 @@ TEST(PngCommandLine, ScreenshotOfTheEndSavesTheTextScreen) {
   const std::string command =
       std::string(ONDASCOPE_BINARY) + " --screenshot " + path.string() + " > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  const Decoded png = ReadPng(path);
+  const Picture png = ReadPng(path);
   std::filesystem::remove(path);
   EXPECT_EQ(png.width, 640);
   EXPECT_EQ(png.height, 400);

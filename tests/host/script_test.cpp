@@ -1,6 +1,5 @@
 // Scripts: their parsing, the keys they name, and whole scripted runs of the built program.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,8 +11,11 @@
 #include "host/bios_keys.h"
 #include "host/script_parser.h"
 #include "host/script_runner.h"
+#include "pc/vga_render.h"
+#include "support/png_reader.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
+#include "visuals/status_panel.h"
 
 namespace {
 
@@ -123,28 +125,8 @@ TEST(Script, RunShowsItsMachineToTheRecordingHooksAsTimeAdvances) {
 
 // --- Whole runs of the built program ---
 
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgb;
-  std::uint32_t At(int x, int y) const {
-    const std::size_t i = 3 * (static_cast<std::size_t>(y) * width + x);
-    return static_cast<std::uint32_t>(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
-  }
-};
-
-Picture ReadPng(const fs::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Picture out;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-  image.format = PNG_FORMAT_RGB;
-  out.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) return out;
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  return out;
-}
+using testing_support::Picture;
+using testing_support::ReadPng;
 
 // The cursor's colours in the test's configuration: the VGA's own bright red, magenta, yellow
 // and white, so that the picture is the same whether or not the panel palette is loaded.
@@ -178,11 +160,20 @@ class ScriptedRun : public ::testing::Test {
     binary_ = dir_.path() / "ondascope";
     fs::copy_file(ONDASCOPE_BINARY, binary_);
     fs::permissions(binary_, fs::perms::owner_all, fs::perm_options::add);
+    Palette palette{};
+    for (int i = 0; i < 4; ++i) {
+      palette[12 + i] = PaletteEntry{kCursorDac[i][0], kCursorDac[i][1], kCursorDac[i][2]};
+    }
+    WritePalette(palette);
+  }
+  void WritePalette(const Palette& palette) {
     std::string config(kConfigFileBytes, '\0');
     config[0] = static_cast<char>(std::strlen(kConfigHeader));
     std::memcpy(config.data() + 1, kConfigHeader, std::strlen(kConfigHeader));
-    for (int i = 0; i < 4; ++i) {
-      std::memcpy(config.data() + kConfigPaletteOffset + 3 * (12 + i), kCursorDac[i], 3);
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+      config[kConfigPaletteOffset + 3 * i] = static_cast<char>(palette[i].red);
+      config[kConfigPaletteOffset + 3 * i + 1] = static_cast<char>(palette[i].green);
+      config[kConfigPaletteOffset + 3 * i + 2] = static_cast<char>(palette[i].blue);
     }
     dir_.Write("ondascope.cfg", config);
   }
@@ -246,6 +237,63 @@ TEST_F(ScriptedRun, WithoutAMouseTheReturnKeyLetsTheProgramGoOn) {
   const auto stuck = Run("0 quit\n", "--no-mouse");
   EXPECT_EQ(stuck.exitCode, 1);
   EXPECT_NE(stuck.text.find("did not end"), std::string::npos) << stuck.text;
+}
+
+// The panel of a module whose sample names fill some of the 31 slots and leave others empty.
+TEST_F(ScriptedRun, PanelShowsTheFileTitleSampleNamesAndTheTitleGraphic) {
+  const std::string song = std::string(ONDASCOPE_MODS_DIR) + "/flowerpower.mod";
+  // The panel's own colours this time, with the test's cursor colours.
+  SetDefaultPalette();
+  Palette palette = settings.GuiPalette;
+  for (int i = 0; i < 4; ++i) {
+    palette[12 + i] = PaletteEntry{kCursorDac[i][0], kCursorDac[i][1], kCursorDac[i][2]};
+  }
+  WritePalette(palette);
+  const auto result = Run("0.5 move 600 495\n1 vshot v.png\n", "'" + song + "'");
+  ASSERT_EQ(result.exitCode, 0) << result.text;
+  const Picture v = ReadPng(dir_.path() / "v.png");
+  ASSERT_EQ(v.height, 810);
+
+  auto rgb = [&](int index) {
+    const PaletteEntry& e = palette[index];
+    return pc::DacToRgb(pc::DacColour{e.red, e.green, e.blue});
+  };
+  const std::uint32_t background = rgb(4);
+  const std::uint32_t titleInk = rgb(10);
+  const std::uint32_t nameInk = rgb(8);
+  auto count = [&](std::uint32_t colour, int x1, int y1, int x2, int y2) {
+    int n = 0;
+    for (int y = y1; y <= y2; ++y) {
+      for (int x = x1; x <= x2; ++x) n += v.At(x, y) == colour;
+    }
+    return n;
+  };
+  EXPECT_EQ(v.At(0, 480), background) << "the palette is faded in";
+  EXPECT_GT(count(background, 16, 188, 112, 204), 40) << "the file name in the status window";
+  EXPECT_GT(count(titleInk, 72, 497, 400, 510), 40) << "\"flowerpower\"";
+
+  // A slot shows ink when its stored name, up to its first zero, has anything but blanks.
+  std::ifstream file(song, std::ios::binary);
+  std::string header(20 + 31 * 30, '\0');
+  file.read(header.data(), static_cast<std::streamsize>(header.size()));
+  for (int s = 0; s < 31; ++s) {
+    const std::string stored = header.substr(20 + 30 * s, 22);
+    const std::string name = stored.substr(0, stored.find('\0'));
+    const bool visible = name.find_first_not_of(' ') != std::string::npos;
+    const int x = s < 16 ? 20 : 220;
+    const int y = 17 * (s < 16 ? s + 1 : s - 15) + 513;
+    EXPECT_EQ(count(nameInk, x, y, x + 175, y + 8) > 0, visible) << "sample " << s + 1;
+  }
+  EXPECT_GT(count(rgb(15), 208, 307, 423, 329), 100) << "the title graphic's face";
+  EXPECT_GT(count(rgb(12), 208, 307, 423, 329), 100) << "and its outline";
+}
+
+TEST_F(ScriptedRun, QuitButtonEndsTheProgram) {
+  const auto result = Run("1 click 20 400\n5 vshot late.png\n");
+  EXPECT_EQ(result.exitCode, 0) << result.text;
+  EXPECT_NE(result.text.find("Thank you for using Ondascope"), std::string::npos);
+  EXPECT_NE(result.text.find("the program ended at 1."), std::string::npos) << result.text;
+  EXPECT_FALSE(fs::exists(dir_.path() / "late.png"));
 }
 
 }  // namespace

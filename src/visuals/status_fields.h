@@ -1,0 +1,22 @@
+#pragma once
+
+// The live fields of the status window and the song information of the lower half: file name,
+// title, sample names with their LEDs, device, mixing rate, order, pattern, row and times in
+// seven-segment digits.
+
+// File name, title, sample names, song length, pattern count and total time.
+void DrawSongInfo();
+// The play device's short name in the status window.
+void DrawDeviceName();
+// Sample LEDs every call; order, pattern, row and elapsed time when the row has changed.
+void UpdateSongPosition();
+// The mixing rate, when it has changed.
+void UpdateMixingRate();
+// The frequency digits red (running) or cyan (still); each draws only on a change of state.
+void ShowFreqRunning();
+void ShowFreqStill();
+
+// The status fields' share of a display pass: the frequency field running while the engine's
+// tick count has moved since the previous call and still otherwise, then UpdateSongPosition
+// and UpdateMixingRate.
+void UpdateStatusFields();
