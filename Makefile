@@ -9,7 +9,7 @@ DEBIAN_PACKAGES := cmake make g++ pkg-config libcli11-dev libgtest-dev libgmock-
 	console-setup-linux libx11-dev xvfb xauth
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # `make run` opens the window on the demo song; RUN_ARGS="song.mod" plays another.
-RUN_ARGS ?= $(BUILD_DIR)/demo.mod
+RUN_ARGS ?=
 
 .PHONY: all deps configure build run test test-plain test-asan bench screenshot clean
 
@@ -36,8 +36,10 @@ configure: deps $(BUILD_DIR)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The demo plays through the emulated PC's stereo parallel-port DACs at 44,100 Hz.
+DEMO_ARGS ?= --device lptstereo --rate 44100
 run: build
-	$(BUILD_DIR)/ondascope $(RUN_ARGS)
+	$(BUILD_DIR)/ondascope $(DEMO_ARGS) $(if $(RUN_ARGS),$(RUN_ARGS),$(BUILD_DIR)/demo.mod)
 
 test-plain: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

@@ -1,6 +1,6 @@
 // Loads arbitrary bytes as a module through the program's own loader and the machine's DOS, runs
-// the pre-scan and plays a few thousand ticks. Bytes of the title (which the loader takes as
-// they are) choose the options and the mixing rate.
+// the pre-scan and plays a few thousand ticks through the mixer. Bytes of the title (which the
+// loader takes as they are) choose the options, the output format and the mixing rate.
 
 #include <stdlib.h>
 
@@ -11,7 +11,9 @@
 #include <memory>
 
 #include "core/settings.h"
+#include "engine/mixer.h"
 #include "engine/module.h"
+#include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
 #include "pc/machine.h"
@@ -30,6 +32,9 @@ struct Harness {
     machine = std::make_unique<pc::Machine>(options);
     machine->dos().files().MapDrive(2, folder);
     binding = std::make_unique<pc::MachineBinding>(*machine);
+    // The sound buffer is allocated once, as at the program's start.
+    EngineDefaults();
+    EngineStartup();
   }
   ~Harness() {
     std::error_code error;
@@ -40,17 +45,6 @@ struct Harness {
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<pc::MachineBinding> binding;
 };
-
-// What the mixer does to a voice's position over one block, roughly: enough for the commands
-// that look at the position to see it move.
-void MoveLikeTheMixer(Voice& voice) {
-  if (voice.sampleData == nullptr) return;
-  const std::uint32_t advanced = (std::uint32_t{voice.position} << 8 | voice.positionFraction) +
-                                 std::uint32_t{voice.step} * 360;
-  voice.position = static_cast<std::uint16_t>(advanced >> 8);
-  voice.positionFraction = static_cast<std::uint8_t>(advanced);
-  if (voice.position >= voice.end && voice.loopEnd != 0) voice.position = voice.loopStart;
-}
 
 }  // namespace
 
@@ -70,12 +64,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.loopSong = choice & 1;
   settings.backwardJumps = (choice >> 1) & 1;
   const std::uint16_t rate = size > 2 ? static_cast<std::uint16_t>(data[1] << 8 | data[2]) : 0;
-  sequencer.stepConstant = kPeriodClock / (2000 + rate % 44001);
+  // The timer-fed devices cover every 8-bit format; the 16-bit ones are switched on by hand.
+  settings.playDevice = static_cast<std::uint8_t>(LptDac + (choice >> 5) % 3);
+  SetMixingRate(rate);
+  settings.stereoMixing = (choice >> 7) & 1;
+  if (size > 3) {
+    playback.sixteenBitOutput = (data[3] & 1) != 0;
+    playback.stereoOutput = (data[3] & 2) != 0;
+    playback.swappedStereo = (data[3] & 4) != 0;
+    if (playback.sixteenBitOutput) playback.bytesPerFrame = playback.stereoOutput ? 4 : 2;
+  }
   ResetSequencer();
   playing = true;
   for (int tick = 0; tick < kTicks; ++tick) {
-    for (Voice& voice : voices) MoveLikeTheMixer(voice);
+    MixBlock();
     SequencerTick();
+    ConvertBlock();
     if ((choice & 0x04) != 0 && tick % 500 == 499) JumpPreviousOrder();
     if ((choice & 0x08) != 0 && tick % 700 == 699) JumpNextOrder();
     if ((choice & 0x10) != 0 && tick == kTicks / 2) RecomputeSteps();

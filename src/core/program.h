@@ -1,7 +1,19 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 // The program's entry point: start-up, the main loop, shut-down. Ends through EndProgram.
 void ProgramMain();
+
+// How the host starts the program (its command line's `--device` and `--rate`). Start-up applies
+// it over the defaults once every subsystem is initialised, before the first module starts; a
+// device the hardware found cannot serve keeps the default. Start-up never resets it.
+struct StartRequest {
+  std::optional<std::uint8_t> playDevice;
+  std::optional<std::uint16_t> mixingRate;
+};
+extern StartRequest startRequest;
 
 // The main loop; returns once `quitRequested` is set.
 void MainLoop();

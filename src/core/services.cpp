@@ -88,6 +88,14 @@ void* PoolAllocateOrStop(std::size_t bytes) {
   return block;
 }
 
+std::uint16_t AllocateConventional(std::uint16_t paragraphs) {
+  const pc::DosResult result = pc::dos::AllocateParagraphs(paragraphs);
+  return result.ok() ? static_cast<std::uint16_t>(result.value) : 0;
+}
+std::uint8_t* ConventionalPointer(std::uint32_t linear, std::size_t length) {
+  return pc::LinearPointer(linear, length);
+}
+
 pc::FarPtr GetInterruptVector(std::uint8_t vector) {
   return pc::dos::GetVector(vector);
 }

@@ -46,6 +46,12 @@ std::size_t PoolLargestFree();
 // Allocates or ends the program with the run-time environment's out-of-memory stop.
 void* PoolAllocateOrStop(std::size_t bytes);
 
+// --- Conventional memory (48h), for buffers that hardware reads by address ---
+// The segment of a new block of `paragraphs` × 16 bytes, or 0 when there is no room.
+std::uint16_t AllocateConventional(std::uint16_t paragraphs);
+// The program's view of `length` bytes of conventional memory from a linear address.
+std::uint8_t* ConventionalPointer(std::uint32_t linear, std::size_t length);
+
 // --- Interrupt vectors ---
 pc::FarPtr GetInterruptVector(std::uint8_t vector);
 void SetInterruptVector(std::uint8_t vector, pc::FarPtr address);

@@ -6,7 +6,9 @@
 #include "core/resident.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "engine/device_table.h"
 #include "engine/module.h"
+#include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
 #include "gfx/graphics.h"
@@ -21,6 +23,7 @@
 
 CoreState coreState;
 std::uint8_t* scopeBuffer = nullptr;
+StartRequest startRequest;
 
 namespace {
 
@@ -36,8 +39,18 @@ void InitSubsystems() {
   InitGraphics();
   InitButtonToolkit();
   ResidentCheck();
+  EngineDefaults();
   InitConfiguration();
   InitStatusPanel();
+  EngineStartup();
+}
+
+// The host's wishes over the defaults.
+void ApplyStartRequest() {
+  if (startRequest.playDevice && DeviceAllowed(*startRequest.playDevice)) {
+    settings.playDevice = *startRequest.playDevice;
+  }
+  if (startRequest.mixingRate) settings.mixingRate = *startRequest.mixingRate;
 }
 
 // The screen the program runs on: the 640 × 480 16-colour mode and the mouse (a missing
@@ -56,8 +69,8 @@ void BuildPanel() {
   }
 }
 
-// Until the file list exists, the module named on the command line is loaded and kept when it
-// loads without error.
+// Until the file list exists, the module named on the command line is loaded, and kept and
+// started when it loads without error.
 void LoadCommandLineModule() {
   const std::string argument = FirstArgument();
   if (argument.empty()) return;
@@ -72,12 +85,14 @@ void LoadCommandLineModule() {
     return;
   }
   ScanSong();
+  StartPlayback();
 }
 
 }  // namespace
 
 void ProgramMain() {
   InitSubsystems();
+  ApplyStartRequest();
 
   coreState.quitRequested = false;
   coreState.moduleLoaded = false;
@@ -96,6 +111,7 @@ void ProgramMain() {
 
   MainLoop();
 
+  if (playing) StopPlayback();
   if (coreState.moduleLoaded) FreeModule();
   PoolFree(scopeBuffer);
   scopeBuffer = nullptr;

@@ -20,6 +20,8 @@ struct MachineSetup {
   pc::Lpt1Attachment lpt1 = pc::Lpt1Attachment::kAuto;
   bool mouse = true;            // a mouse driver is loaded
   pc::SoundBlasterConfig card;  // `--card`: the Sound Blaster in a slot, or none
+  // The CPU cost model on, with this cost for mixing one frame of one channel.
+  std::optional<pc::TimeNs> mixFrameCost;
 };
 
 // A machine as the program expects to find it: drives A: and B: without disks, C: the host's

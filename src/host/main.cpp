@@ -1,11 +1,16 @@
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "core/program.h"
 #include "host/headless_run.h"
 #include "host/info_command.h"
 #include "host/machine_setup.h"
+#include "host/play_options.h"
+#include "host/render_command.h"
 #include "host/script_runner.h"
 #include "host/window_run.h"
 
@@ -38,6 +43,31 @@ int main(int argc, char** argv) {
   app.add_option("--card", card,
                  "the Sound Blaster in the machine: KIND[,port=0x220,irq=5,dma=1,hdma=5], KIND "
                  "one of sb, sb20, sbpro, sb16, none (default sb16 at 220h, irq 5, dma 1 and 5)");
+
+  std::string render;
+  app.add_option("--render", render,
+                 "play FILE (the demo song without one) in offline time into a 16-bit stereo "
+                 "48 kHz WAV, without the panel");
+  std::string deviceName;
+  app.add_option("--device", deviceName,
+                 "start on this play device: " + host::PlayDeviceNames() + " (default speaker)");
+  long rate = -1;
+  app.add_option("--rate", rate, "starting mixing rate in Hz (the device clamps it)")
+      ->check(CLI::NonNegativeNumber);
+  double seconds = -1;
+  app.add_option("--seconds", seconds, "with --render: stop after this much machine time")
+      ->check(CLI::NonNegativeNumber);
+  std::vector<std::string> tapArguments;
+  app.add_option("--tap", tapArguments,
+                 "also write one device's own stream (lpt1, lpt2, stereoinone, speaker, fm) at "
+                 "its own rate: --tap DEV OUT.wav; may be repeated")
+      ->expected(2)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  long cpuCost = -1;
+  app.add_option("--cpu-cost", cpuCost,
+                 "turn the CPU cost model on: mixing one frame of one channel costs this many "
+                 "nanoseconds of machine time")
+      ->check(CLI::NonNegativeNumber);
   CLI11_PARSE(app, argc, argv);
 
   host::MachineSetup setup;
@@ -55,6 +85,37 @@ int main(int argc, char** argv) {
   }
   setup.fileArguments = files;
   setup.mouse = !noMouse;
+  if (cpuCost >= 0) setup.mixFrameCost = cpuCost;
+
+  host::SoundOptions sound;
+  if (!deviceName.empty()) {
+    sound.device = host::ParsePlayDevice(deviceName);
+    if (!sound.device) {
+      std::cerr << "ondascope: --device: unknown device \"" << deviceName << "\"; the devices are "
+                << host::PlayDeviceNames() << '\n';
+      return 2;
+    }
+  }
+  if (rate >= 0) sound.rate = static_cast<std::uint16_t>(std::min(rate, 65535L));
+  for (std::size_t i = 0; i + 1 < tapArguments.size(); i += 2) {
+    sound.taps.emplace_back(tapArguments[i], tapArguments[i + 1]);
+  }
+  host::RefuseUnavailableDevice(sound, std::cerr);
+
+  if (!render.empty()) {
+    host::RenderOptions options;
+    options.output = render;
+    options.sound = sound;
+    if (seconds >= 0) options.duration = std::llround(seconds * 1e9);
+    return host::RunRender(setup, options);
+  }
+
+  if (!sound.taps.empty() || seconds >= 0) {
+    std::cerr << "ondascope: --tap and --seconds go with --render\n";
+    return 2;
+  }
+  startRequest.playDevice = sound.device;
+  startRequest.mixingRate = sound.rate;
   if (!script.empty()) {
     host::ScriptRunOptions options;
     options.finalScreenshot = screenshot;

@@ -72,7 +72,19 @@ void Machine::Sti() {
 }
 
 void Machine::ChargeCpu(TimeNs cost) {
-  if (cpuCostModel_ && cost > 0) clock_.Advance(cost);
+  if (!cpuCostModel_ || cost <= 0) return;
+  TimeNs remaining = cost;
+  for (;;) {
+    const TimeNs now = clock_.Now();
+    const TimeNs next = scheduler_.NextDue(false);
+    if (next == kNever || next - now >= remaining) break;
+    if (next > now) {
+      remaining -= next - now;
+      clock_.Set(next);
+    }
+    DeliveryPoint(false);
+  }
+  clock_.Advance(remaining);
 }
 
 void Machine::Halt() {

@@ -117,10 +117,16 @@ class Machine {
   // Runs native code as an interrupt handler runs (interrupts off, counted in the depth, the
   // flag restored afterwards): how a driver calls the program's event handler.
   void RunAsInterrupt(const std::function<void()>& code);
-  // The optional CPU cost model: the program reports work, offline time moves on by it.
+  // The optional CPU cost model: the program reports work, offline time moves on by it. The
+  // work is interrupted as the processor would be: events due meanwhile run at their moments,
+  // and the time their handlers take does not count as the work's.
   void ChargeCpu(TimeNs cost);
   void SetCpuCostModel(bool on) { cpuCostModel_ = on; }
   bool CpuCostModel() const { return cpuCostModel_; }
+  // What mixing one frame of one channel costs under the model.
+  static constexpr TimeNs kDefaultMixFrameNs = 300;  // about a 486 at 33 MHz
+  void SetMixFrameCost(TimeNs ns) { mixFrameNs_ = ns; }
+  TimeNs MixFrameCost() const { return mixFrameNs_; }
 
   // --- The devices' and host's side ---
   void RaiseIrq(int line) { pic_.RaiseIrq(line); }
@@ -164,6 +170,7 @@ class Machine {
   Pacer* pacer_ = nullptr;
   bool interruptsEnabled_ = true;
   bool cpuCostModel_ = false;
+  TimeNs mixFrameNs_ = kDefaultMixFrameNs;
   int interruptDepth_ = 0;
 };
 

@@ -102,6 +102,7 @@ void PicPair::RaiseIrq(int line) {
 }
 
 int PicPair::PendingLine() const {
+  if ((master_.irr() | slave_.irr()) == 0) return -1;  // the common case: nothing requested
   const int slaveInput = slave_.Highest(static_cast<std::uint8_t>(slave_.irr() & ~slave_.imr()));
   std::uint8_t masterRequests = master_.irr();
   if (slaveInput >= 0) masterRequests |= 1u << kCascadeInput;

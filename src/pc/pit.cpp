@@ -23,13 +23,18 @@ Pit::~Pit() {
   bus_.Unmap(kCounterPort0, kControlPort);
 }
 
+// Whole seconds and the rest apart, so that the products fit in 64 bits at any time (the
+// interrupt path runs these for every timer interrupt; 128-bit division is a library call).
 std::int64_t Pit::ClockAt(TimeNs t) {
-  return static_cast<std::int64_t>(static_cast<__int128>(t) * kClockHz / kNsPerSecond);
+  const std::int64_t seconds = t / kNsPerSecond;
+  const std::int64_t rest = t % kNsPerSecond;
+  return seconds * kClockHz + rest * kClockHz / kNsPerSecond;
 }
 
 TimeNs Pit::TimeOfClock(std::int64_t clock) {
-  const __int128 scaled = static_cast<__int128>(clock) * kNsPerSecond;
-  return static_cast<TimeNs>((scaled + kClockHz - 1) / kClockHz);
+  const std::int64_t seconds = clock / kClockHz;
+  const std::int64_t rest = clock % kClockHz;
+  return seconds * kNsPerSecond + (rest * kNsPerSecond + kClockHz - 1) / kClockHz;
 }
 
 void Pit::Notify(int channel, TimeNs now) {

@@ -37,6 +37,10 @@ void Halt() {
 void ChargeCpu(TimeNs cost) {
   M().ChargeCpu(cost);
 }
+void ChargeMixing(std::uint32_t channelFrames) {
+  Machine& machine = M();
+  if (machine.CpuCostModel()) machine.ChargeCpu(channelFrames * machine.MixFrameCost());
+}
 
 std::uint8_t PeekByte(std::uint16_t segment, std::uint16_t offset) {
   return M().memory().Read8(FarPtr{offset, segment}.Linear());

@@ -30,6 +30,8 @@ bool InterruptsEnabled();
 void Halt();
 // The CPU cost model: native work reports its cost in virtual time (ignored unless enabled).
 void ChargeCpu(TimeNs cost);
+// The same for mixing, in frames of one channel at the machine's cost per frame.
+void ChargeMixing(std::uint32_t channelFrames);
 
 // --- Memory ---
 std::uint8_t PeekByte(std::uint16_t segment, std::uint16_t offset);

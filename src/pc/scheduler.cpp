@@ -1,5 +1,6 @@
 #include "pc/scheduler.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace pc {
@@ -18,14 +19,34 @@ Scheduler::TimerId Scheduler::Add(std::string name, Kind kind, Callback callback
 void Scheduler::Remove(TimerId id) {
   assert(id >= 0 && static_cast<std::size_t>(id) < timers_.size());
   timers_[id] = Timer{};
+  stale_ = true;
 }
 
 void Scheduler::Arm(TimerId id, TimeNs due) {
-  timers_.at(id).due = due;
+  Timer& timer = timers_.at(id);
+  // An earlier moment keeps the summary right; a later one may move the earliest away.
+  if (due >= timer.due) stale_ = true;
+  timer.due = due;
+  if (!stale_) {
+    if (due < earliestAll_) earliestAll_ = due;
+    if (timer.kind == Kind::kHardware && due < earliestHardware_) earliestHardware_ = due;
+  }
 }
 
 void Scheduler::Disarm(TimerId id) {
-  timers_.at(id).due = kNever;
+  Timer& timer = timers_.at(id);
+  if (timer.due != kNever) stale_ = true;
+  timer.due = kNever;
+}
+
+void Scheduler::Refresh() const {
+  earliestHardware_ = earliestAll_ = kNever;
+  for (const Timer& t : timers_) {
+    if (!t.inUse) continue;
+    earliestAll_ = std::min(earliestAll_, t.due);
+    if (t.kind == Kind::kHardware) earliestHardware_ = std::min(earliestHardware_, t.due);
+  }
+  stale_ = false;
 }
 
 bool Scheduler::IsArmed(TimerId id) const {
@@ -37,15 +58,13 @@ TimeNs Scheduler::DueTime(TimerId id) const {
 }
 
 TimeNs Scheduler::NextDue(bool includeHostInput) const {
-  TimeNs next = kNever;
-  for (const Timer& t : timers_) {
-    if (t.inUse && t.due < next && (includeHostInput || t.kind == Kind::kHardware)) next = t.due;
-  }
-  return next;
+  if (stale_) Refresh();
+  return includeHostInput ? earliestAll_ : earliestHardware_;
 }
 
-void Scheduler::RunDue(TimeNs now, bool includeHostInput) {
+void Scheduler::RunTimers(TimeNs now, bool includeHostInput) {
   for (;;) {
+    if (NextDue(includeHostInput) > now) return;
     Timer* earliest = nullptr;
     for (Timer& t : timers_) {
       if (!t.inUse || t.due > now) continue;
@@ -55,6 +74,7 @@ void Scheduler::RunDue(TimeNs now, bool includeHostInput) {
     if (earliest == nullptr) return;
     const TimeNs due = earliest->due;
     earliest->due = kNever;
+    stale_ = true;
     // Copy: the callback may add timers and so move the vector.
     Callback callback = earliest->callback;
     callback(due);

@@ -28,7 +28,11 @@ class Scheduler {
   // The earliest armed moment, or kNever.
   TimeNs NextDue(bool includeHostInput) const;
   // Runs every timer due at or before `now`, earliest first; a callback may arm timers again.
-  void RunDue(TimeNs now, bool includeHostInput);
+  // Every delivery point asks; most find nothing due.
+  void RunDue(TimeNs now, bool includeHostInput) {
+    if (!stale_ && (includeHostInput ? earliestAll_ : earliestHardware_) > now) return;
+    RunTimers(now, includeHostInput);
+  }
 
  private:
   struct Timer {
@@ -38,7 +42,14 @@ class Scheduler {
     TimeNs due = kNever;
     bool inUse = false;
   };
+  // The earliest armed moments, hardware only and with host input; valid unless `stale_`. Most
+  // delivery points find nothing due, and answer from these without scanning.
+  void Refresh() const;
+  void RunTimers(TimeNs now, bool includeHostInput);
   std::vector<Timer> timers_;
+  mutable TimeNs earliestHardware_ = kNever;
+  mutable TimeNs earliestAll_ = kNever;
+  mutable bool stale_ = false;
 };
 
 }  // namespace pc

@@ -24,13 +24,14 @@ constexpr int kHighPassShift = 9;
 }  // namespace
 
 std::int32_t Speakers::HighPass::Step(std::int32_t x) {
+  if ((x | previousX) == 0 && y == 0) return 0;  // at rest: the DACs-only case, every sample
   y += (static_cast<std::int64_t>(x) - previousX) * 65536 - (y >> kHighPassShift);
   previousX = x;
   return static_cast<std::int32_t>((y + 32768) >> 16);
 }
 
 Speakers::Speakers(int blockFrames) : blockSamples_(static_cast<std::size_t>(blockFrames) * 2) {
-  block_.reserve(blockSamples_);
+  block_.resize(blockSamples_);
 }
 
 Speakers::SourceId Speakers::AddSource(Pan pan, Coupling coupling) {
@@ -91,6 +92,8 @@ void Speakers::AddToGroups(const Source& source, std::int64_t delta) {
 }
 
 void Speakers::SetLevel(SourceId id, TimeNs now, std::int32_t level) {
+  // The mix is linear in time: an unchanged level needs no rendering up to now.
+  if (sources_[id].level == level) return;
   if (catchingUp_) {
     Integrate(now);
   } else {
@@ -269,19 +272,20 @@ void Speakers::Emit(std::int32_t directLeft, std::int32_t directRight, std::int3
     acLeft = highPass_[0].Step(acLeft);
     acRight = highPass_[1].Step(acRight);
   }
-  block_.push_back(Clip(static_cast<std::int64_t>(directLeft) + acLeft));
-  block_.push_back(Clip(static_cast<std::int64_t>(directRight) + acRight));
+  block_[blockUsed_] = Clip(static_cast<std::int64_t>(directLeft) + acLeft);
+  block_[blockUsed_ + 1] = Clip(static_cast<std::int64_t>(directRight) + acRight);
+  blockUsed_ += 2;
   ++frames_;
-  if (block_.size() >= blockSamples_) {
+  if (blockUsed_ >= blockSamples_) {
     if (sink_) sink_(block_);
-    block_.clear();
+    blockUsed_ = 0;
   }
 }
 
 void Speakers::Flush() {
-  if (block_.empty()) return;
-  if (sink_) sink_(block_);
-  block_.clear();
+  if (blockUsed_ == 0) return;
+  if (sink_) sink_(std::span<const std::int16_t>(block_.data(), blockUsed_));
+  blockUsed_ = 0;
 }
 
 }  // namespace pc

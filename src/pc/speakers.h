@@ -134,7 +134,8 @@ class Speakers {
   bool pullingStreams_ = false;
   bool acCoupling_ = true;
   std::size_t blockSamples_;
-  std::vector<std::int16_t> block_;
+  std::vector<std::int16_t> block_;  // blockSamples_ long; the first blockUsed_ are rendered
+  std::size_t blockUsed_ = 0;
   Sink sink_;
 };
 

@@ -17,8 +17,12 @@ void VectorTable::PlaceBiosCode(FarPtr address, std::function<void()> code) {
 }
 
 const std::function<void()>* VectorTable::CodeAt(FarPtr address) const {
+  if (lastCode_ != nullptr && lastRaw_ == address.Raw()) return lastCode_;
   auto found = code_.find(address.Raw());
-  return found == code_.end() ? nullptr : &found->second;
+  if (found == code_.end()) return nullptr;
+  lastRaw_ = address.Raw();
+  lastCode_ = &found->second;
+  return lastCode_;
 }
 
 }  // namespace pc

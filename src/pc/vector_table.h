@@ -39,6 +39,10 @@ class VectorTable {
   Memory& memory_;
   std::map<InterruptHandler, FarPtr> programAddresses_;
   std::map<std::uint32_t, std::function<void()>> code_;
+  // The last address looked up: a timer-fed device calls the same handler thousands of times a
+  // second. Map nodes stay put, so the pointer stays valid.
+  mutable std::uint32_t lastRaw_ = 0;
+  mutable const std::function<void()>* lastCode_ = nullptr;
   std::uint16_t nextProgramOffset_ = 0x0100;
 };
 

@@ -3,7 +3,10 @@
 
 #include "core/core_state.h"
 #include "core/program.h"
+#include "core/settings.h"
 #include "engine/module.h"
+#include "engine/playback.h"
+#include "engine/sequencer.h"
 #include "pc/keyboard.h"
 #include "support/mod_file.h"
 #include "support/test_machine.h"
@@ -77,6 +80,40 @@ TEST(Startup, ModuleThatFailsToLoadIsNotKept) {
   EXPECT_EQ(t.machine().Run(ProgramMain), 0);
   EXPECT_FALSE(coreState.moduleLoaded);
   EXPECT_TRUE(coreState.loadFailed);
+}
+
+TEST(Startup, PlaysTheCommandLineModuleOnTheRequestedDeviceAndStopsAtTheEnd) {
+  struct Case {
+    std::optional<std::uint8_t> device;
+    std::optional<std::uint16_t> rate;
+    std::uint8_t playedOn;
+    std::uint16_t rateAfter;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, PcSpeaker, 18078},
+      {LptDac, 44100, LptDac, 44191},
+      {SoundBlaster, std::nullopt, PcSpeaker, 18078},  // no card was found
+  };
+  for (const Case& c : cases) {
+    TestMachine t;
+    testing_support::ModFile song;
+    song.samples[0].lengthWords = 100;
+    t.root().Write("SONG.MOD", song.Bytes());
+    t.machine().dos().SetProgram("C:\\ONDASCOP.EXE", {"C:\\SONG.MOD"});
+    const pc::FarPtr biosTimer = t.machine().vectors().Get(8);
+    int lptFrames = 0;
+    t.machine().lpt1Dac().tap().SetSink([&lptFrames](pc::TimeNs, auto) { ++lptFrames; });
+    startRequest = StartRequest{c.device, c.rate};
+    t.machine().keyboard().Push(0x1B, pc::scan::kEsc);
+    EXPECT_EQ(t.machine().Run(ProgramMain), 0);
+    startRequest = StartRequest{};
+    EXPECT_EQ(playback.startedDevice, c.playedOn);
+    EXPECT_EQ(settings.mixingRate, c.rateAfter);
+    EXPECT_EQ(lptFrames > 0, c.playedOn == LptDac);
+    EXPECT_FALSE(playing) << "stopped after the loop";
+    EXPECT_EQ(t.machine().vectors().Get(8), biosTimer);
+    t.machine().lpt1Dac().tap().SetSink(nullptr);
+  }
 }
 
 }  // namespace

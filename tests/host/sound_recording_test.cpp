@@ -9,25 +9,13 @@
 #include "pc/program_interface.h"
 #include "support/sound_capture.h"
 #include "support/temp_dir.h"
+#include "support/wav_file.h"
 
 namespace host {
 namespace {
 
-struct WavContents {
-  SF_INFO info{};
-  std::vector<short> samples;  // 8-bit files scaled by libsndfile: (byte - 128) × 256
-  std::vector<unsigned char> raw;
-};
-
-WavContents ReadWav(const std::filesystem::path& path) {
-  WavContents contents;
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &contents.info);
-  if (file == nullptr) return contents;
-  contents.samples.resize(static_cast<std::size_t>(contents.info.frames * contents.info.channels));
-  sf_read_short(file, contents.samples.data(), static_cast<sf_count_t>(contents.samples.size()));
-  sf_close(file);
-  return contents;
-}
+using testing_support::ReadWav;
+using testing_support::WavContents;
 
 TEST(WavWriter, WritesWhatLibsndfileReadsBack) {
   testing_support::TempDir dir;

@@ -1,0 +1,212 @@
+#include "engine/mixer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/services.h"
+#include "core/settings.h"
+#include "engine/device_table.h"
+#include "engine/playback.h"
+#include "engine/sequencer.h"
+
+SoundBuffer soundBuffer;
+MixerState mixer;
+std::uint8_t passToggle = 0;
+
+namespace {
+
+constexpr std::uint32_t kDmaPageBytes = 0x10000;
+
+// Little-endian words, as the cards read them; the compiler makes each one a single move.
+inline void StoreWord(std::uint8_t* at, std::uint16_t value) {
+  at[0] = static_cast<std::uint8_t>(value);
+  at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+inline std::uint16_t LoadWord(const std::uint8_t* at) {
+  return static_cast<std::uint16_t>(at[0] | at[1] << 8);
+}
+
+inline std::uint8_t High(std::uint16_t value) {
+  return static_cast<std::uint8_t>(value >> 8);
+}
+// Arithmetic shift of a 16-bit value by one, in 16 bits.
+inline std::uint16_t HalfSigned(std::uint16_t value) {
+  return static_cast<std::uint16_t>(static_cast<std::int16_t>(value) >> 1);
+}
+
+void ClearSlots(std::uint8_t* slot, std::uint8_t* end) {
+  for (; slot != end; slot += kScopeFrameBytes) StoreWord(slot, 0);
+}
+
+// One channel's frames into its slots. The state lives in locals for the whole block.
+void MixChannel(Voice& voice, std::uint8_t* slot, std::uint8_t* end) {
+  const std::uint8_t* const data = voice.sampleData;
+  // The loader keeps `end` within the data; the guards cost nothing per frame and keep a
+  // damaged header from ever reading past the sample. A loop that would restart at or past the
+  // data's end (loop start = loop end = length) has nothing to repeat: the sample finishes.
+  const std::uint16_t stop = std::min(voice.end, voice.dataLength);
+  const bool loops = voice.loopEnd != 0 && voice.loopStart < voice.dataLength;
+  const std::uint16_t loopStart = voice.loopStart;
+  const std::uint8_t stepWhole = static_cast<std::uint8_t>(voice.step >> 8);
+  const std::uint8_t stepFraction = static_cast<std::uint8_t>(voice.step);
+  const auto volume = static_cast<std::int8_t>(voice.volume);
+  std::uint16_t position = voice.position;
+  std::uint8_t fraction = voice.positionFraction;
+
+  for (; slot != end; slot += kScopeFrameBytes) {
+    if (position >= stop) {
+      if (!loops) {
+        ClearSlots(slot, end);
+        break;
+      }
+      position = loopStart;
+    }
+    const auto sample = static_cast<std::int8_t>(data[position]);
+    StoreWord(slot, static_cast<std::uint16_t>(sample * volume));
+    const unsigned sum = static_cast<unsigned>(fraction) + stepFraction;
+    fraction = static_cast<std::uint8_t>(sum);
+    position = static_cast<std::uint16_t>(position + stepWhole + (sum >> 8));
+  }
+  voice.position = position;
+  voice.positionFraction = fraction;
+}
+
+// The two sides of a frame: L = c1 + c4, R = c2 + c3, in 16-bit wrap-around.
+struct Sides {
+  std::uint16_t left;
+  std::uint16_t right;
+};
+inline Sides SidesOf(const std::uint8_t* frame) {
+  return Sides{static_cast<std::uint16_t>(LoadWord(frame) + LoadWord(frame + 6)),
+               static_cast<std::uint16_t>(LoadWord(frame + 2) + LoadWord(frame + 4))};
+}
+
+void ConvertMono8(const std::uint8_t* source, std::uint8_t* out, std::uint16_t frames) {
+  for (std::uint16_t f = 0; f < frames; ++f, source += kScopeFrameBytes) {
+    const Sides s = SidesOf(source);
+    out[f] = static_cast<std::uint8_t>(High(static_cast<std::uint16_t>(s.left + s.right)) + 128);
+  }
+}
+
+void ConvertMono16(const std::uint8_t* source, std::uint8_t* out, std::uint16_t frames) {
+  for (std::uint16_t f = 0; f < frames; ++f, source += kScopeFrameBytes, out += 2) {
+    const Sides s = SidesOf(source);
+    StoreWord(out, static_cast<std::uint16_t>(s.left + s.right));
+  }
+}
+
+// X is the side stored first, Y the side stored second.
+void ConvertStereo8(const std::uint8_t* source, std::uint8_t* out, std::uint16_t frames,
+                    bool leftFirst, bool crossfeed) {
+  for (std::uint16_t f = 0; f < frames; ++f, source += kScopeFrameBytes, out += 2) {
+    const Sides s = SidesOf(source);
+    const std::uint16_t x = leftFirst ? s.left : s.right;
+    const std::uint16_t y = leftFirst ? s.right : s.left;
+    if (crossfeed) {
+      // Offset by 16,384 and shifted logically, the high byte comes out unsigned.
+      const auto xs = static_cast<std::uint16_t>(x - 16384);
+      const auto ys = static_cast<std::uint16_t>(y - 16384);
+      out[0] = High(static_cast<std::uint16_t>(xs + (xs >> 1) + (ys >> 1)));
+      out[1] = High(static_cast<std::uint16_t>(3 * (ys >> 1) + (xs >> 1)));
+    } else {
+      out[0] = static_cast<std::uint8_t>(High(static_cast<std::uint16_t>(2 * x)) + 128);
+      out[1] = static_cast<std::uint8_t>(High(static_cast<std::uint16_t>(2 * y)) + 128);
+    }
+  }
+}
+
+void ConvertStereo16(const std::uint8_t* source, std::uint8_t* out, std::uint16_t frames,
+                     bool crossfeed) {
+  for (std::uint16_t f = 0; f < frames; ++f, source += kScopeFrameBytes, out += 4) {
+    const Sides s = SidesOf(source);
+    const std::uint16_t x = s.left;
+    const std::uint16_t y = s.right;
+    if (crossfeed) {
+      StoreWord(out, static_cast<std::uint16_t>(x + HalfSigned(x) + HalfSigned(y)));
+      StoreWord(out + 2, static_cast<std::uint16_t>(3 * HalfSigned(y) + HalfSigned(x)));
+    } else {
+      StoreWord(out, static_cast<std::uint16_t>(2 * x));
+      StoreWord(out + 2, static_cast<std::uint16_t>(2 * y));
+    }
+  }
+}
+
+}  // namespace
+
+void AllocateSoundBuffer() {
+  constexpr auto kParagraphs = static_cast<std::uint16_t>(kSoundBufferBytes / 16);
+  const std::uint16_t segment = AllocateConventional(kParagraphs);
+  if (segment == 0) {
+    // What the run-time environment does when memory runs out.
+    WriteLine("Runtime error 203: out of memory.");
+    EndProgram(203);
+  }
+  const std::uint32_t start = static_cast<std::uint32_t>(segment) << 4;
+  std::uint32_t output = start;
+  std::uint32_t scope = start + kSoundAreaBytes;
+  // A card's DMA cannot cross a 64 KiB page: if the first half does, the second half plays.
+  if (start / kDmaPageBytes != (start + kSoundAreaBytes - 1) / kDmaPageBytes) {
+    std::swap(output, scope);
+  }
+  soundBuffer.segment = segment;
+  soundBuffer.outputAreaAddress = output;
+  soundBuffer.outputArea = ConventionalPointer(output, kSoundAreaBytes);
+  soundBuffer.scopeSource = ConventionalPointer(scope, kSoundAreaBytes);
+}
+
+void FillSoundBuffer(std::uint8_t device) {
+  const FrameFormat format = DeviceEntry(device).format;
+  const bool sixteen = format == FrameFormat::kMono16 || format == FrameFormat::kStereo16;
+  const std::uint8_t silence = sixteen ? 0 : 128;
+  if (soundBuffer.outputArea == nullptr) return;
+  std::memset(soundBuffer.outputArea, silence, kSoundAreaBytes);
+  std::memset(soundBuffer.scopeSource, silence, kSoundAreaBytes);
+}
+
+std::uint16_t BlockBOffset() {
+  return static_cast<std::uint16_t>(playback.framesPerTick * playback.bytesPerFrame);
+}
+
+std::int16_t ScopeValue(std::uint16_t frame, int slot) {
+  return static_cast<std::int16_t>(
+      LoadWord(soundBuffer.scopeSource + frame * kScopeFrameBytes + 2 * slot));
+}
+
+void MixBlock() {
+  passToggle = static_cast<std::uint8_t>(3 - passToggle);
+  mixer.readPosition = mixer.currentBlock == OutputBlock::kB ? BlockBOffset() : 0;
+  std::uint8_t* const scope = soundBuffer.scopeSource;
+  if (scope == nullptr) return;
+  const std::uint16_t frames = std::min(playback.framesPerTick, kMaxFramesPerBlock);
+  for (int k = 0; k < 4; ++k) {
+    std::uint8_t* const slot = scope + 2 * k;
+    std::uint8_t* const end = slot + frames * kScopeFrameBytes;
+    Voice& voice = voices[k];
+    if (voice.sampleData == nullptr || sequencer.voiceEnabled[k] == 0) {
+      ClearSlots(slot, end);
+    } else {
+      MixChannel(voice, slot, end);
+    }
+  }
+}
+
+void ConvertBlock() {
+  mixer.currentBlock = mixer.currentBlock == OutputBlock::kB ? OutputBlock::kA : OutputBlock::kB;
+  if (soundBuffer.outputArea == nullptr) return;
+  const std::uint16_t frames = std::min(playback.framesPerTick, kMaxFramesPerBlock);
+  std::uint8_t* const out =
+      soundBuffer.outputArea + (mixer.currentBlock == OutputBlock::kB ? BlockBOffset() : 0);
+  const std::uint8_t* const source = soundBuffer.scopeSource;
+  const bool crossfeed = settings.stereoMixing != 0;
+  if (playback.stereoOutput) {
+    if (playback.sixteenBitOutput) {
+      ConvertStereo16(source, out, frames, crossfeed);
+    } else {
+      ConvertStereo8(source, out, frames, playback.swappedStereo, crossfeed);
+    }
+  } else if (playback.sixteenBitOutput) {
+    ConvertMono16(source, out, frames);
+  } else {
+    ConvertMono8(source, out, frames);
+  }
+}

@@ -1,0 +1,67 @@
+#include "host/play_options.h"
+
+#include "core/settings.h"
+#include "engine/device_table.h"
+#include "engine/card_output.h"
+#include "engine/sound_card.h"
+
+namespace host {
+
+namespace {
+
+constexpr std::pair<std::string_view, std::uint8_t> kDeviceNames[] = {
+    {"sb", SoundBlaster},        {"sb20", SoundBlaster20},
+    {"sbpro", SoundBlasterPro},  {"sb16mono", Sb16Mono},
+    {"sb16stereo", Sb16Stereo},  {"lpt", LptDac},
+    {"lptstereo", LptStereoDac}, {"stereoinone", StereoInOne},
+    {"speaker", PcSpeaker},      {"adlib", Adlib},
+    {"sblpt", SbPlusLptDac},
+};
+
+bool NeedsSoundBlaster(std::uint8_t device) {
+  return DeviceEntry(device).card || device == SbPlusLptDac;
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> ParsePlayDevice(std::string_view name) {
+  for (const auto& [known, device] : kDeviceNames) {
+    if (known == name) return device;
+  }
+  return std::nullopt;
+}
+
+std::string PlayDeviceNames() {
+  std::string names;
+  for (const auto& [known, device] : kDeviceNames) {
+    if (!names.empty()) names += ", ";
+    names += known;
+  }
+  return names;
+}
+
+void RefuseUnavailableDevice(SoundOptions& options, std::ostream& errors) {
+  if (!options.device || !NeedsSoundBlaster(*options.device) || CardOutputAvailable()) return;
+  errors << "ondascope: \"" << DeviceEntry(*options.device).dialogText
+         << "\" needs the Sound Blaster driver, which this build does not have yet; "
+            "playing on the PC speaker instead\n";
+  options.device = PcSpeaker;
+}
+
+bool TapSet::Start(pc::Machine& machine, const SoundOptions& options, std::string& error) {
+  for (const auto& [name, path] : options.taps) {
+    auto tap = TapRecording::Start(machine.speakers(), name, path, error);
+    if (!tap) return false;
+    taps_.push_back(std::move(tap));
+  }
+  return true;
+}
+
+bool TapSet::Finish(std::string& error) {
+  bool ok = true;
+  for (auto& tap : taps_) ok = tap->Finish(error) && ok;
+  taps_.clear();
+  return ok;
+}
+
+}  // namespace host

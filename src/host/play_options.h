@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/machine_setup.h"
+#include "host/sound_recording.h"
+
+namespace host {
+
+// The `PlayDevice` a command-line name stands for: sb, sb20, sbpro, sb16mono, sb16stereo, lpt,
+// lptstereo, stereoinone, speaker, adlib, sblpt.
+std::optional<std::uint8_t> ParsePlayDevice(std::string_view name);
+std::string PlayDeviceNames();
+
+// What the command line asks of the sound: the device and rate the program starts on, and the
+// devices' own streams to record.
+struct SoundOptions {
+  std::optional<std::uint8_t> device;
+  std::optional<std::uint16_t> rate;
+  std::vector<std::pair<std::string, std::filesystem::path>> taps;  // tap name, WAV file
+};
+
+// A device that needs the Sound Blaster driver, which this build lacks, is refused with a word
+// on `errors`, and the program's start device (the PC speaker) plays instead.
+void RefuseUnavailableDevice(SoundOptions& options, std::ostream& errors);
+
+// The requested taps while a machine runs. Start fails (with the reason) on an unknown name.
+class TapSet {
+ public:
+  bool Start(pc::Machine& machine, const SoundOptions& options, std::string& error);
+  bool Finish(std::string& error);
+
+ private:
+  std::vector<std::unique_ptr<TapRecording>> taps_;
+};
+
+}  // namespace host

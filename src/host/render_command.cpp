@@ -1,0 +1,114 @@
+#include "host/render_command.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "core/settings.h"
+#include "engine/module.h"
+#include "engine/playback.h"
+#include "engine/sequencer.h"
+#include "engine/song_scan.h"
+#include "host/sound_recording.h"
+
+namespace host {
+
+namespace {
+
+// The engine's part of the program's start-up: defaults, settings, the sound buffer.
+void StartEngine(const SoundOptions& sound) {
+  ResetModule();
+  InitSequencer();
+  EngineDefaults();
+  InitConfiguration();
+  EngineStartup();
+  if (sound.device) settings.playDevice = *sound.device;
+  if (sound.rate) settings.mixingRate = *sound.rate;
+}
+
+// Runs the machine as the main program would while it waits, until the song has ended or the
+// time is up; the recording follows.
+void Play(pc::Machine& machine, SpeakerRecording& recording, pc::TimeNs end) {
+  while (sequencer.songEnded == 0) {
+    if (machine.scheduler().NextDue(true) > end) {
+      machine.clock().Set(std::max(end, machine.clock().Now()));
+      break;
+    }
+    machine.Halt();
+    recording.Pump();
+  }
+}
+
+}  // namespace
+
+std::filesystem::path DemoSongPath(const std::filesystem::path& executable) {
+  return executable.parent_path() / "demo.mod";
+}
+
+int RunRender(const MachineSetup& given, const RenderOptions& options) {
+  MachineSetup setup = given;
+  setup.quiet = true;
+  if (setup.fileArguments.empty()) {
+    const std::filesystem::path demo = DemoSongPath(std::filesystem::absolute(setup.executable));
+    std::error_code error;
+    if (!std::filesystem::exists(demo, error)) {
+      std::cerr << "ondascope: no FILE given, and no demo song at " << demo.string() << '\n';
+      return 1;
+    }
+    setup.fileArguments = {demo.string()};
+  }
+  const std::string file = setup.fileArguments.front();
+  auto machine = MakeMachine(setup);
+  pc::MachineBinding binding(*machine);
+
+  int exitCode = 0;
+  try {
+    StartEngine(options.sound);
+    const auto arguments = machine->dos().Arguments();
+    LoadModule(arguments.front());
+    if (loadError == load_error::kFileNotFound) {
+      std::cerr << "ondascope: cannot open " << file << '\n';
+      return 1;
+    }
+    if (loadError != load_error::kOk) {
+      // The "load always" policy: what did load is played.
+      std::cerr << "ondascope: " << file << ": load error " << int{loadError} << " ("
+                << LoadErrorText(loadError) << "); playing what was loaded\n";
+    }
+    ScanSong();
+
+    std::string error;
+    auto recording = SpeakerRecording::Start(*machine, options.output, error);
+    if (!recording) {
+      std::cerr << "ondascope: " << error << '\n';
+      FreeModule();
+      return 1;
+    }
+    TapSet taps;
+    if (!taps.Start(*machine, options.sound, error)) {
+      std::cerr << "ondascope: --tap: " << error << '\n';
+      FreeModule();
+      return 1;
+    }
+    const pc::TimeNs end =
+        options.duration ? machine->clock().Now() + *options.duration : pc::kNever;
+    StartPlayback();
+    try {
+      Play(*machine, *recording, end);
+    } catch (const pc::MachineStuck& stuck) {
+      std::cerr << "ondascope: the machine stopped: " << stuck.reason << '\n';
+      exitCode = 1;
+    }
+    StopPlayback();
+    FreeModule();
+    if (!recording->Finish(error) || !taps.Finish(error)) {
+      std::cerr << "ondascope: " << error << '\n';
+      exitCode = 1;
+    }
+  } catch (const pc::ProgramExit& exit) {
+    // The engine stopped the program (no memory for its buffer).
+    return exit.code;
+  }
+  return exitCode;
+}
+
+}  // namespace host

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "host/machine_setup.h"
+#include "host/play_options.h"
+#include "pc/virtual_time.h"
+
+namespace host {
+
+struct RenderOptions {
+  std::filesystem::path output;        // 16-bit stereo 48 kHz WAV of the speakers
+  std::optional<pc::TimeNs> duration;  // machine time; otherwise until the song ends
+  SoundOptions sound;
+};
+
+// Plays the first file argument (the demo song beside the program when there is none) through
+// the engine and the machine in offline time, without the panel: load, pre-scan, start on the
+// chosen device, run until the song ends or the duration is over, stop. Answers the exit code:
+// 0, 1 when the file cannot be opened or a WAV cannot be written.
+int RunRender(const MachineSetup& setup, const RenderOptions& options);
+
+// Where the build puts the demo song: beside the program.
+std::filesystem::path DemoSongPath(const std::filesystem::path& executable);
+
+}  // namespace host

@@ -1,0 +1,204 @@
+// `ondascope --render`: the demo song and bad input through the whole program file, and the
+// bytes a device receives compared with the mixer's own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "engine/mixer.h"
+#include "engine/module.h"
+#include "engine/playback.h"
+#include "engine/sequencer.h"
+#include "engine/song_scan.h"
+#include "support/mod_file.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+#include "support/test_machine.h"
+#include "support/wav_file.h"
+
+namespace {
+
+using testing_support::ReadWav;
+using testing_support::RunOndascope;
+using testing_support::TempDir;
+
+std::string Quoted(const std::filesystem::path& path) {
+  return "'" + path.string() + "'";
+}
+
+// The demo song on the test machine's drive C:, loaded and pre-scanned.
+void LoadDemoSong(testing_support::TestMachine& t) {
+  std::ifstream file(ONDASCOPE_DEMO_SONG, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
+                                        std::istreambuf_iterator<char>()};
+  t.root().Write("DEMO.MOD", bytes);
+  LoadModule("C:\\DEMO.MOD");
+  ASSERT_EQ(loadError, 0);
+  ScanSong();
+}
+
+struct DeviceCase {
+  const char* name;
+  std::uint16_t framesPerTick;  // at the default 18,000 Hz requested
+  std::uint16_t rate;
+};
+
+class RenderDevice : public ::testing::TestWithParam<DeviceCase> {};
+
+// The song ends after its ticks (the pre-scan's total): as long as that many blocks on the
+// device, give or take the two silent blocks of the start and the last row's unplayed ticks.
+TEST_P(RenderDevice, TheDemoSongLastsItsTicksAndIsHeard) {
+  const DeviceCase& c = GetParam();
+  TempDir dir;
+  const auto wav = dir.path() / "demo.wav";
+  const auto run = RunOndascope("--render " + Quoted(wav) + " --device " + c.name, true);
+  ASSERT_EQ(run.exitCode, 0) << run.text;
+  const auto contents = ReadWav(wav);
+  ASSERT_EQ(contents.info.samplerate, 48000);
+  ASSERT_EQ(contents.info.channels, 2);
+
+  testing_support::TestMachine t;
+  LoadDemoSong(t);
+  const double block = static_cast<double>(c.framesPerTick) / c.rate;
+  const double expected = orderStartTicks[module.songLength] * block;
+  FreeModule();
+  const double seconds = static_cast<double>(contents.info.frames) / 48000;
+  EXPECT_NEAR(seconds, expected, 7 * block) << c.name;
+  const std::size_t oneSecond = 2 * 48000;
+  for (std::size_t start = oneSecond; start + oneSecond < contents.samples.size();
+       start += 10 * oneSecond) {
+    EXPECT_GT(testing_support::Rms(contents.samples, start, start + oneSecond), 300)
+        << c.name << " at " << start / oneSecond << " s";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, RenderDevice,
+                         ::testing::Values(DeviceCase{"lpt", 361, 18078},
+                                           DeviceCase{"lptstereo", 361, 18078},
+                                           DeviceCase{"stereoinone", 361, 18078},
+                                           DeviceCase{"speaker", 361, 18078},
+                                           DeviceCase{"adlib", 361, 18078}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The mixer's blocks for the demo song on `LptDac` at 44,191 Hz, as ConvertBlock writes them.
+std::vector<std::uint8_t> ConvertedBlocks(std::size_t blocks) {
+  testing_support::TestMachine t;
+  settings = Settings{};
+  InitSequencer();
+  EngineDefaults();
+  EngineStartup();
+  LoadDemoSong(t);
+  settings.playDevice = LptDac;
+  SetMixingRate(50000);
+  ResetSequencer();
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    MixBlock();
+    SequencerTick();
+    ConvertBlock();
+    const std::uint8_t* start =
+        soundBuffer.outputArea + (mixer.currentBlock == OutputBlock::kB ? BlockBOffset() : 0);
+    bytes.insert(bytes.end(), start, start + playback.framesPerTick);
+  }
+  FreeModule();
+  InitSequencer();
+  return bytes;
+}
+
+TEST(Render, TheLpt1TapHoldsTheConvertedBytesAt44191Hz) {
+  TempDir dir;
+  const auto tap = dir.path() / "lpt1.wav";
+  const auto run =
+      RunOndascope("--render " + Quoted(dir.path() / "mix.wav") +
+                       " --device lpt --rate 50000 --seconds 3 --tap lpt1 " + Quoted(tap),
+                   true);
+  ASSERT_EQ(run.exitCode, 0) << run.text;
+  const auto contents = ReadWav(tap);
+  EXPECT_EQ(contents.info.samplerate, 44191);
+  EXPECT_EQ(contents.info.channels, 1);
+  EXPECT_EQ(contents.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
+  EXPECT_NEAR(contents.info.frames, 3 * 44191, 883);
+
+  // The device plays the silent block A twice (the first mix goes to B while A plays), then
+  // every converted block in turn.
+  constexpr std::size_t kFrames = 883;
+  const std::size_t blocks = contents.samples.size() / kFrames;
+  const std::vector<std::uint8_t> converted = ConvertedBlocks(blocks);
+  std::size_t differences = 0;
+  for (std::size_t i = 0; i < contents.samples.size(); ++i) {
+    const int expected = i < 2 * kFrames ? 128 : converted[i - 2 * kFrames];
+    if (contents.samples[i] != (expected - 128) * 256 && differences++ < 5) {
+      ADD_FAILURE() << "frame " << i << ": " << contents.samples[i] / 256 + 128 << " instead of "
+                    << expected;
+    }
+  }
+  EXPECT_EQ(differences, 0u);
+  EXPECT_GT(testing_support::Rms(contents.samples, 2 * kFrames, contents.samples.size()), 1000);
+}
+
+TEST(Render, CardDevicesAreRefusedForNowAndTheSpeakerPlays) {
+  TempDir dir;
+  for (const char* name : {"sb", "sb20", "sbpro", "sb16mono", "sb16stereo", "sblpt"}) {
+    const auto tap = dir.path() / "speaker.wav";
+    const auto run = RunOndascope("--render " + Quoted(dir.path() / "mix.wav") + " --device " +
+                                      name + " --seconds 0.5 --tap speaker " + Quoted(tap),
+                                  true);
+    EXPECT_EQ(run.exitCode, 0) << name;
+    EXPECT_NE(run.text.find("needs the Sound Blaster driver"), std::string::npos) << run.text;
+    EXPECT_GT(ReadWav(tap).info.frames, 9000) << name << ": 19,244 frames a second";
+  }
+}
+
+TEST(Render, BadInputEndsCleanly) {
+  TempDir dir;
+  testing_support::ModFile noSamples;
+  const auto silent = dir.Write("silent.mod", noSamples.Bytes());
+  testing_support::ModFile endsAtOnce;
+  endsAtOnce.samples[0].lengthWords = 100;
+  std::vector<std::uint8_t> bytes = endsAtOnce.Bytes();
+  bytes[1084 + 2] = 0x0B;  // row 0, channel 1: B00, a jump back to the only position
+  const auto atOnce = dir.Write("atonce.mod", bytes);
+  std::vector<std::uint8_t> cut = endsAtOnce.Bytes();
+  cut.resize(cut.size() - 50);
+  const auto truncated = dir.Write("cut.mod", cut);
+  const auto wav = dir.path() / "out.wav";
+  const std::string out = " --render " + Quoted(wav) + " ";
+
+  struct Case {
+    std::string arguments;
+    int exitCode;
+    const char* says;   // on the standard error
+    double maxSeconds;  // of the WAV, when one is written
+  };
+  const Case cases[] = {
+      {out + Quoted(dir.path() / "none.mod"), 1, "cannot open", -1},
+      {out + "--device nosuch", 2, "unknown device", -1},
+      {out + "--tap lpt9 x.wav --seconds 1", 1, "no sound device called", -1},
+      {out + "--rate 0 --seconds 1 " + Quoted(silent), 0, "", 1.01},
+      {out + "--rate 65535 --device lpt --seconds 1 " + Quoted(silent), 0, "", 1.01},
+      {out + "--seconds 2 " + Quoted(truncated), 0, "load error 4", 2.01},
+      {out + Quoted(atOnce), 0, "", 0.5},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(wav);
+    const auto run = RunOndascope(c.arguments, true);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.text;
+    if (*c.says != '\0') {
+      EXPECT_NE(run.text.find(c.says), std::string::npos) << run.text;
+    }
+    if (c.maxSeconds < 0) continue;
+    const auto contents = ReadWav(wav);
+    EXPECT_LE(contents.info.frames, c.maxSeconds * 48000) << c.arguments;
+    EXPECT_GT(contents.info.frames, 0) << c.arguments;
+  }
+  // A module without samples on the DAC is exact silence.
+  ASSERT_EQ(RunOndascope(out + "--device lpt --seconds 1 " + Quoted(silent)).exitCode, 0);
+  const auto contents = ReadWav(wav);
+  EXPECT_EQ(testing_support::Rms(contents.samples, 0, contents.samples.size()), 0);
+}
+
+}  // namespace
