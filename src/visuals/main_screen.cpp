@@ -5,6 +5,7 @@
 #include "core/core_state.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
@@ -145,7 +146,7 @@ void RedrawScreen() {
     DrawDeviceName();
   }
   statusPanel.lastRateShown = 0;
-  // The playback driver's tick credit is cleared here as well once the driver publishes it.
+  playback.tickCredit = 0;
 }
 
 void ShowPanelPalette() {
