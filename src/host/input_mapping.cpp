@@ -133,6 +133,34 @@ int DisplayStartRow(const pc::Vga& vga) {
   return rowBytes > 0 ? vga.crtc().StartAddress() / rowBytes : 0;
 }
 
+std::vector<Point> PointerMoves(Point driverPosition, Point lastPicture, Point picture,
+                                int displayStartRow) {
+  const int s = displayStartRow;
+  const Point under{picture.x, picture.y + s};
+  const int y = driverPosition.y;
+  const bool canGoDown = s < kLastDisplayStartRow;
+  const bool canGoUp = s > 0;
+  const bool followsDown = canGoDown && under.y > y && picture.y > kFollowBottomRow;
+  const bool followsUp = canGoUp && under.y < y && picture.y < kFollowTopRow;
+  if (!followsDown && !followsUp) {
+    if (under == driverPosition) return {};
+    return {under};
+  }
+  // Back under where the host pointer was, but not into the rows where that would scroll.
+  const int was = lastPicture.y + s;
+  int back = was;
+  if (was > y && canGoDown) back = std::min(was, std::max(y, s + kFollowBottomRow));
+  if (was < y && canGoUp) back = std::max(was, std::min(y, s + kFollowTopRow));
+  std::vector<Point> moves;
+  const Point start{lastPicture.x, back};
+  // A host pointer going back the other way leaves the arrow where it is until it gets there.
+  const int moved = back + picture.y - lastPicture.y;
+  const Point end{picture.x, std::clamp(moved, std::min(back, under.y), std::max(back, under.y))};
+  if (start != driverPosition) moves.push_back(start);
+  if (end != start) moves.push_back(end);
+  return moves;
+}
+
 std::vector<Point> WheelMoves(int notchesDown, Point driverPosition, int displayStartRow) {
   if (notchesDown == 0) return {};
   const int rows = notchesDown * kWheelRowsPerNotch;
@@ -141,12 +169,6 @@ std::vector<Point> WheelMoves(int notchesDown, Point driverPosition, int display
   if (driverPosition.y != edge) moves.push_back(Point{driverPosition.x, edge});
   moves.push_back(Point{driverPosition.x, edge + rows});
   return moves;
-}
-
-Point AfterWheel(Point driverUnderPointer, int displayStartRow) {
-  const int row =
-      std::clamp(driverUnderPointer.y - displayStartRow, kFollowTopRow, kFollowBottomRow);
-  return Point{driverUnderPointer.x, row + displayStartRow};
 }
 
 HostKey HostKeyFor(SDL_Keycode key, std::uint16_t modifiers) {

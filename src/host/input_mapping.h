@@ -54,19 +54,37 @@ Point PictureToDriver(Point picture, pc::Vga::Kind kind, int pictureHeight, int 
 // The first memory row the card shows (start address over the bytes of a row).
 int DisplayStartRow(const pc::Vga& vga);
 
-// --- The wheel ---
+// --- The view following the pointer ---
 
 // The program's view follows its pointer when the pointer moves below display row 460 going
-// down or above display row 20 going up, by the pointer's movement. The wheel uses exactly
-// that: the pointer goes to the edge of the zone, then on by the wheel's rows, and the view
-// follows. Answers the driver positions in order (no position when nothing would scroll).
+// down or above display row 20 going up, by the pointer's movement, between display starts 0
+// and 330 (its screen is 810 rows high).
 inline constexpr int kFollowBottomRow = 460;
 inline constexpr int kFollowTopRow = 20;
+inline constexpr int kLastDisplayStartRow = 330;
+
+// The driver positions (in order) that take the program's arrow under the host pointer, now
+// over picture point `picture` and last delivered at `lastPicture` (the same point when it
+// did not move there: it came into the window, or the program placed the pointer itself), in
+// 16-colour graphics with the view at `displayStartRow`. Where the way there would not move
+// the view, that is the point under the host pointer. Where it would, the view is to follow
+// the host's movement, not the distance between the arrow and the host pointer (a view that
+// moved under a resting arrow, or a position the program set, would count again): the arrow
+// goes back under where the host pointer was, as far as it can without moving the view, then
+// moves as the host pointer moved (not past it: a host pointer going back the other way finds
+// the arrow waiting). So the view moves by the host's movement, and the arrow stays put on the
+// display while it does, as the program has it.
+std::vector<Point> PointerMoves(Point driverPosition, Point lastPicture, Point picture,
+                                int displayStartRow);
+
+// --- The wheel ---
+
+// The wheel pushes the view as the pointer does: the pointer goes to the edge of the zone,
+// then on by the wheel's rows, and the view follows. Answers the driver positions in order (no
+// position when nothing would scroll). Afterwards the pointer goes back under the host pointer
+// (`PointerMoves`, without movement).
 inline constexpr int kWheelRowsPerNotch = 40;
 std::vector<Point> WheelMoves(int notchesDown, Point driverPosition, int displayStartRow);
-// Where the pointer goes back to after the wheel: under the host pointer, but not into a zone
-// where its return would scroll the view again.
-Point AfterWheel(Point driverUnderPointer, int displayStartRow);
 
 // --- Keys ---
 

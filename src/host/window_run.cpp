@@ -8,6 +8,7 @@
 
 #include "core/program.h"
 #include "host/audio_output.h"
+#include "host/pointer_sync.h"
 #include "host/realtime_pacer.h"
 #include "host/window.h"
 #include "pc/keyboard.h"
@@ -32,6 +33,7 @@ struct HostInput {
   BiosKey key;
   int x = 0;  // window pixels (pointer), notches down (wheel)
   int y = 0;
+  bool moved = true;  // the pointer moved there (false: it came into the window there)
   pc::MouseDriver::Button button = pc::MouseDriver::kLeft;
   bool down = false;
 
@@ -57,6 +59,7 @@ class RealtimeSession final : public HostWaiter {
         window_(window),
         audio_(audio),
         pacer_(*this, audio, MakeHooks()),
+        pointer_(machine, [this] { ArmInput(machine_.clock().Now()); }),
         frameTimer_(machine.scheduler().Add("window frame", pc::Scheduler::Kind::kHardware,
                                             [this](TimeNs due) { OnFrame(due); })),
         inputTimer_(machine.scheduler().Add("window input", pc::Scheduler::Kind::kHostInput,
@@ -143,7 +146,7 @@ class RealtimeSession final : public HostWaiter {
     // A program that takes no host input any more (stuck in a loop of its own) still ends
     // when the window is closed twice.
     if (closeRequests_ > 1) throw ForcedStop{};
-    if (!pending_.empty()) ArmInput(now);
+    if (!pending_.empty() || pointer_.Due()) ArmInput(now);
     machine_.scheduler().Arm(frameTimer_, NextFrame(std::max(due, now)));
   }
 
@@ -154,16 +157,23 @@ class RealtimeSession final : public HostWaiter {
     }
   }
 
+  // At the next delivery point where the program has gone on.
+  void ArmInputLater() {
+    machine_.scheduler().Arm(inputTimer_, machine_.clock().Now() + pc::Machine::kPortAccessNs);
+  }
+
   void PumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) Handle(event);
   }
 
   void Queue(const HostInput& input) {
-    // Only the newest position of a run of pointer movements matters.
-    if (input.kind == HostInput::Kind::kPointer && !pending_.empty() &&
+    // Only the newest position of a run of pointer movements matters (a run that began with the
+    // pointer coming into the window counts as coming in there).
+    if (input.kind == HostInput::Kind::kPointer && input.moved && !pending_.empty() &&
         pending_.back().kind == HostInput::Kind::kPointer) {
-      pending_.back() = input;
+      pending_.back().x = input.x;
+      pending_.back().y = input.y;
     } else {
       pending_.push_back(input);
     }
@@ -180,6 +190,7 @@ class RealtimeSession final : public HostWaiter {
         if (window_ == nullptr) break;
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) window_->SizeChanged();
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED) window_->Exposed();
+        if (event.window.event == SDL_WINDOWEVENT_ENTER) pointerEntered_ = true;
         break;
       case SDL_KEYDOWN: {
         const SDL_Keycode key = event.key.keysym.sym;
@@ -243,26 +254,40 @@ class RealtimeSession final : public HostWaiter {
   }
 
   void PointerAt(int x, int y) {
-    pointerX_ = x;
-    pointerY_ = y;
     HostInput input = HostInput::Of(HostInput::Kind::kPointer);
     input.x = x;
     input.y = y;
+    // Coming into the window is no movement of the pointer that the view should follow.
+    input.moved = !pointerEntered_;
+    pointerEntered_ = false;
     Queue(input);
   }
 
-  // The driver position under a window pixel, through the scale and the display start.
-  Point DriverPointUnder(int x, int y) const {
-    const ViewGeometry& geometry = window_->Geometry();
-    return PictureToDriver(WindowToPicture(geometry, x, y), window_->PictureKind(),
-                           geometry.pictureHeight, DisplayStartRow(machine_.vga()));
+  static bool MovesThePointer(HostInput::Kind kind) {
+    return kind == HostInput::Kind::kPointer || kind == HostInput::Kind::kWheel ||
+           kind == HostInput::Kind::kPointerBack;
   }
 
   // At a host-input delivery point: where the program waits or calls a service.
   void OnInput() {
     using Input = pc::MouseDriver::Input;
     pc::MouseDriver& mouse = machine_.mouse();
-    while (!pending_.empty()) {
+    bool resynced = false;
+    for (;;) {
+      const bool resync = pointer_.Due() && !resynced;
+      const bool pointerNext =
+          resync || (!pending_.empty() && MovesThePointer(pending_.front().kind));
+      if (pointerNext && !mouse.TakesInputNow()) {
+        // Inside the program's mouse handler, say: the moves are worked out from where the
+        // driver's pointer is once it takes them.
+        ArmInputLater();
+        return;
+      }
+      if (resync && window_ != nullptr) {
+        pointer_.Deliver(window_->Geometry(), window_->PictureKind());
+        resynced = true;
+      }
+      if (pending_.empty()) break;
       const HostInput input = pending_.front();
       pending_.pop_front();
       switch (input.kind) {
@@ -273,12 +298,12 @@ class RealtimeSession final : public HostWaiter {
           if (closeRequests_ > 1) throw ForcedStop{};
           machine_.keyboard().Push(0x1B, pc::scan::kEsc);
           break;
-        case HostInput::Kind::kPointer: {
+        case HostInput::Kind::kPointer:
           if (window_ == nullptr) break;
-          const Point at = DriverPointUnder(input.x, input.y);
-          mouse.Deliver(Input::MoveTo(at.x, at.y));
+          pointer_.HostPointerAt(input.x, input.y, input.moved);
+          pointer_.Deliver(window_->Geometry(), window_->PictureKind());
+          resynced = true;
           break;
-        }
         case HostInput::Kind::kButton:
           mouse.Deliver(input.down ? Input::Press(input.button) : Input::Release(input.button));
           break;
@@ -293,27 +318,29 @@ class RealtimeSession final : public HostWaiter {
           machine_.scheduler().Arm(inputTimer_, machine_.clock().Now() + kWheelReturnNs);
           return;
         }
-        case HostInput::Kind::kPointerBack: {
-          const int row = DisplayStartRow(machine_.vga());
-          const Point back = AfterWheel(DriverPointUnder(pointerX_, pointerY_), row);
-          mouse.Deliver(Input::MoveTo(back.x, back.y));
+        case HostInput::Kind::kPointerBack:
+          pointer_.Resync();
+          resynced = false;
           break;
-        }
       }
     }
+    // The program placed its pointer again while it took these moves: back under the host
+    // pointer once it has gone on (not at once, or for ever with a program that does so at
+    // every move).
+    if (pointer_.Due()) ArmInputLater();
   }
 
   pc::Machine& machine_;
   Window* window_;
   AudioOutput* audio_;
   RealtimePacer pacer_;
+  PointerSync pointer_;
   pc::Scheduler::TimerId frameTimer_;
   pc::Scheduler::TimerId inputTimer_;
   std::deque<HostInput> pending_;
   bool queued_ = false;
   int closeRequests_ = 0;
-  int pointerX_ = 0;
-  int pointerY_ = 0;
+  bool pointerEntered_ = false;
 };
 
 // SDL falls back on drivers that show nothing when it finds no window system; those count

@@ -46,6 +46,7 @@ std::uint16_t MouseDriver::Reset(std::uint16_t* buttonCount) {
   cursorCounter_ = -1;
   eventMask_ = 0;
   handler_ = nullptr;
+  Placed();
   return kPresent;
 }
 
@@ -68,6 +69,7 @@ void MouseDriver::SetPosition(std::int16_t x, std::int16_t y) {
   y_ = y;
   remainderX_ = remainderY_ = 0;
   ClampPosition();
+  Placed();
 }
 
 void MouseDriver::SetHorizontalRange(std::int16_t a, std::int16_t b) {
@@ -75,6 +77,7 @@ void MouseDriver::SetHorizontalRange(std::int16_t a, std::int16_t b) {
   range_.minX = std::min(a, b);
   range_.maxX = std::max(a, b);
   ClampPosition();
+  Placed();
 }
 
 void MouseDriver::SetVerticalRange(std::int16_t a, std::int16_t b) {
@@ -82,6 +85,7 @@ void MouseDriver::SetVerticalRange(std::int16_t a, std::int16_t b) {
   range_.minY = std::min(a, b);
   range_.maxY = std::max(a, b);
   ClampPosition();
+  Placed();
 }
 
 void MouseDriver::SetEventHandler(std::uint16_t mask, EventHandler handler) {
@@ -113,11 +117,15 @@ void MouseDriver::Queue(TimeNs at, const Input& input) {
   ArmForNext();
 }
 
+bool MouseDriver::TakesInputNow() const {
+  if (!installed_) return true;
+  const bool earlierWaiting = !queue_.empty() && queue_.front().at <= machine_.clock().Now();
+  return CanInterrupt() && !earlierWaiting;
+}
+
 void MouseDriver::Deliver(const Input& input) {
-  const TimeNs now = machine_.clock().Now();
-  const bool earlierWaiting = !queue_.empty() && queue_.front().at <= now;
-  if (!CanInterrupt() || earlierWaiting) {
-    Queue(now, input);
+  if (!TakesInputNow()) {
+    Queue(machine_.clock().Now(), input);
     return;
   }
   Apply(input);

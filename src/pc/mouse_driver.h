@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <utility>
 
 #include "pc/scheduler.h"
 #include "pc/virtual_time.h"
@@ -87,6 +89,12 @@ class MouseDriver {
   // Input now. Only from a host-input timer's callback (a delivery point where host input is
   // taken, such as the script runner's), or from a test while the program does not run.
   void Deliver(const Input& input);
+  // Input delivered now would be applied at once (or dropped, without a driver), not kept for
+  // a later point: the handler is not running, interrupts are enabled and nothing waits.
+  bool TakesInputNow() const;
+  // Called when the program places the pointer itself: a reset, a set position, a new range.
+  // A host whose pointer is absolute puts the driver's pointer back under its own.
+  void SetPlacementListener(std::function<void()> listener) { placed_ = std::move(listener); }
 
   // What the host may show or follow.
   const Range& range() const { return range_; }
@@ -104,6 +112,9 @@ class MouseDriver {
   void OnTimer();
   void ArmForNext();
   bool CanInterrupt() const;
+  void Placed() const {
+    if (placed_) placed_();
+  }
 
   Machine& machine_;
   Scheduler::TimerId timer_;
@@ -121,6 +132,7 @@ class MouseDriver {
   EventHandler handler_ = nullptr;
   bool inHandler_ = false;
   std::deque<Timed> queue_;
+  std::function<void()> placed_;
 };
 
 }  // namespace pc

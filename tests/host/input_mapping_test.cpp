@@ -69,6 +69,70 @@ TEST(InputMapping, WindowPixelsBecomeDriverPositions) {
   }
 }
 
+// The view follows the host's movement, never the distance between the arrow and the host
+// pointer; elsewhere the arrow goes under the host pointer.
+TEST(InputMapping, PointerMovesLetTheViewFollowTheHostsMovementOnly) {
+  struct Case {
+    const char* what;
+    Point driver, last, picture;
+    int startRow;
+    std::vector<Point> moves;
+  };
+  const Case cases[] = {
+      {"under the pointer", {100, 100}, {100, 100}, {300, 200}, 0, {{300, 200}}},
+      {"at rest", {300, 200}, {300, 200}, {300, 200}, 0, {}},
+      {"a jump into the bottom rows pushes the view by all of it",
+       {100, 100},
+       {100, 100},
+       {300, 470},
+       0,
+       {{300, 470}}},
+      {"on down in them after the view moved under the arrow: by the pointer's row, not two",
+       {300, 462},
+       {300, 462},
+       {300, 463},
+       1,
+       {{300, 463}}},
+      {"in them the arrow's way back stops at the edge, then moves as the pointer did",
+       {300, 100},
+       {300, 465},
+       {300, 470},
+       0,
+       {{300, 460}, {300, 465}}},
+      {"placed by the program, the pointer resting in the bottom rows: up to the edge only",
+       {430, 310},
+       {100, 470},
+       {100, 470},
+       0,
+       {{100, 460}}},
+      {"placed by the program, the pointer elsewhere: under it",
+       {430, 310},
+       {100, 100},
+       {100, 100},
+       0,
+       {{100, 100}}},
+      {"up in the bottom rows with the arrow above the pointer: it waits, the view stays",
+       {300, 471},
+       {300, 479},
+       {300, 470},
+       10,
+       {}},
+      {"sideways there", {300, 471}, {300, 470}, {310, 470}, 10, {{310, 471}}},
+      {"the top rows, going up", {50, 121}, {50, 21}, {50, 10}, 100, {{50, 110}}},
+      {"the top rows, the view at the top", {50, 21}, {50, 21}, {50, 10}, 0, {{50, 10}}},
+      {"the view at its end: under the pointer",
+       {300, 470},
+       {300, 470},
+       {300, 475},
+       330,
+       {{300, 805}}},
+      {"back up from there", {300, 470}, {300, 470}, {300, 200}, 330, {{300, 530}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PointerMoves(c.driver, c.last, c.picture, c.startRow), c.moves) << c.what;
+  }
+}
+
 TEST(InputMapping, WheelPushesThePointerPastTheEdgeOfTheView) {
   // Down from display row 200 with the view at 100: to row 460 (no scroll), then on by the
   // wheel's rows, which the view follows.
@@ -78,10 +142,6 @@ TEST(InputMapping, WheelPushesThePointerPastTheEdgeOfTheView) {
             (std::vector<Point>{{300, 120}, {300, 120 - 2 * kWheelRowsPerNotch}}));
   EXPECT_EQ(WheelMoves(1, Point{7, 460}, 0), (std::vector<Point>{{7, 460 + kWheelRowsPerNotch}}));
   EXPECT_TRUE(WheelMoves(0, Point{7, 460}, 0).empty());
-  // Back under the host pointer, but not into a zone where the return would scroll.
-  EXPECT_EQ(AfterWheel(Point{50, 140 + 300}, 140), (Point{50, 140 + 300}));
-  EXPECT_EQ(AfterWheel(Point{50, 140 + 475}, 140), (Point{50, 140 + 460}));
-  EXPECT_EQ(AfterWheel(Point{50, 0 + 3}, 0), (Point{50, 20}));
 }
 
 TEST(InputMapping, KeysAsTheBiosGivesThem) {

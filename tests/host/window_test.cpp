@@ -185,6 +185,22 @@ bool WaitForArrow(testing_support::XConnection& x, int ax, int ay,
   return false;
 }
 
+// Polls the server until a grab of the window passes a test (or 10 s pass).
+template <typename Test>
+bool WaitForGrab(testing_support::XConnection& x, testing_support::ScreenGrab& grab, Test test) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end) {
+    if (x.Grab(grab) && test(grab)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+std::vector<std::uint32_t> RowsOf(const testing_support::ScreenGrab& grab, int first, int count) {
+  const auto begin = grab.pixels.begin() + static_cast<std::ptrdiff_t>(first) * grab.width;
+  return {begin, begin + static_cast<std::ptrdiff_t>(count) * grab.width};
+}
+
 TEST(Window, UnderXvfbShowsTheScreenFollowsThePointerAndPlays) {
   if (!testing_support::Xvfb::Available()) GTEST_SKIP() << "Xvfb is not installed";
   testing_support::Xvfb server;
@@ -229,19 +245,27 @@ TEST(Window, UnderXvfbShowsTheScreenFollowsThePointerAndPlays) {
   // The host pointer moves, the program's arrow follows.
   x.MovePointer(grab.x + 100, grab.y + 100);
   EXPECT_TRUE(WaitForArrow(x, 100, 100, grab));
+  const testing_support::ScreenGrab top = grab;
   // Down into the bottom rows: the view follows by the pointer's movement, as far as it goes
-  // (330 rows), so the arrow shows 330 rows higher than the pointer.
-  x.MovePointer(grab.x + 300, grab.y + 470);
-  EXPECT_TRUE(WaitForArrow(x, 300, 140, grab));
-  // Back up, the arrow is under the pointer again in the scrolled view.
+  // (330 rows); there it can go no further, and the arrow comes back under the pointer.
+  x.MovePointer(grab.x + 300, grab.y + 462);
+  EXPECT_TRUE(WaitForArrow(x, 300, 462, grab));
+  // Back up, the arrow stays under the pointer in the scrolled view.
   x.MovePointer(grab.x + 300, grab.y + 200);
   EXPECT_TRUE(WaitForArrow(x, 300, 200, grab));
+  // The song's title label (colour 12 in this palette, the rest of the panel is black) came
+  // into the view.
+  EXPECT_NE(RowsOf(top, 160, 30), RowsOf(grab, 160, 30)) << "the view did not scroll";
   // A window a little larger than the picture shows it centred at the same size; twice the
   // size in both directions shows it twice as big (what lies beyond the screen is not read).
   x.MoveResize(0, 0, 700, 520);
+  ASSERT_TRUE(WaitForGrab(x, grab, [](const auto& shot) { return shot.width == 700; }));
+  x.MovePointer(grab.x + 330, grab.y + 220);
   EXPECT_TRUE(WaitForArrow(x, 330, 220, grab));
   x.MoveResize(0, 0, 1280, 960);
   testing_support::ScreenGrab big;
+  ASSERT_TRUE(WaitForGrab(x, big, [](const auto& shot) { return shot.width > 700; }));
+  x.MovePointer(big.x + 600, big.y + 400);
   ASSERT_TRUE(WaitForArrow(x, 600, 400, big, 2));
   for (int row = 0; row < 32; ++row) {
     for (int column = 0; column < 32; ++column) {
