@@ -100,7 +100,13 @@ std::vector<DosNameEntry> DosFileSystem::ListHostDirectory(const fs::path& hostD
     if (typeError || !(fs::is_regular_file(status) || fs::is_directory(status))) continue;
     names.push_back(it->path().filename().string());
   }
-  return MapDirectoryNames(std::move(names), BindingsFor(hostDirectory));
+  std::map<std::string, std::string>& given = aliases_[hostDirectory];
+  std::vector<DosNameEntry> entries =
+      MapDirectoryNames(std::move(names), BindingsFor(hostDirectory), given);
+  for (const DosNameEntry& entry : entries) {
+    if (entry.dosName.find('~') != std::string::npos) given[entry.hostName] = entry.dosName;
+  }
+  return entries;
 }
 
 bool DosFileSystem::SetCurrentFromHost(const fs::path& hostDirectory) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -104,6 +105,8 @@ class DosFileSystem {
   std::vector<Drive> drives_;
   std::uint8_t currentDrive_ = 2;
   std::vector<std::pair<std::filesystem::path, NameBinding>> bindings_;
+  // The aliases given so far, by host directory (host name to DOS name).
+  mutable std::map<std::filesystem::path, std::map<std::string, std::string>> aliases_;
   std::array<int, kMaxHandles> handles_{};  // host descriptors + 1; 0 = free
 };
 

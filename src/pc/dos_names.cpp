@@ -90,7 +90,8 @@ bool FitsDosName(std::string_view hostName) {
 }
 
 std::vector<DosNameEntry> MapDirectoryNames(std::vector<std::string> hostNames,
-                                            const std::vector<NameBinding>& bindings) {
+                                            const std::vector<NameBinding>& bindings,
+                                            const std::map<std::string, std::string>& keptAliases) {
   std::sort(hostNames.begin(), hostNames.end());
   std::vector<DosNameEntry> entries;
   for (auto& name : hostNames) entries.push_back(DosNameEntry{std::move(name), {}});
@@ -116,6 +117,11 @@ std::vector<DosNameEntry> MapDirectoryNames(std::vector<std::string> hostNames,
     if (entry.dosName.empty() && FitsDosName(entry.hostName)) {
       claim(entry, ToUpperAscii(entry.hostName));
     }
+  }
+  for (DosNameEntry& entry : entries) {
+    if (!entry.dosName.empty()) continue;
+    const auto kept = keptAliases.find(entry.hostName);
+    if (kept != keptAliases.end()) claim(entry, kept->second);
   }
   for (DosNameEntry& entry : entries) {
     if (!entry.dosName.empty()) continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,8 +8,9 @@
 namespace pc {
 
 // How host names look to DOS: upper-case 8.3 names, with "~N" aliases for names that do not
-// fit. The mapping of one directory depends only on the names in it, so it is the same every
-// time the directory is read and every alias maps back to its host name.
+// fit. The mapping of one directory depends on the names in it and on the aliases it gave
+// before: an alias once given stays with its host name while that exists, so that a name the
+// program holds still finds its file when other files come and go beside it.
 
 // A host name that DOS can show as it is (ignoring case): 1..8 name characters, an optional
 // dot with 1..3 more, all of them valid in DOS names.
@@ -29,9 +31,11 @@ struct DosNameEntry {
 };
 
 // The DOS names of the entries of one directory, in host-name order. Bindings come first (the
-// program file and its companions keep the program's name), then names that fit, then aliases.
-std::vector<DosNameEntry> MapDirectoryNames(std::vector<std::string> hostNames,
-                                            const std::vector<NameBinding>& bindings = {});
+// program file and its companions keep the program's name), then names that fit, then the
+// aliases given before (`keptAliases`: host name to DOS name), then new aliases.
+std::vector<DosNameEntry> MapDirectoryNames(
+    std::vector<std::string> hostNames, const std::vector<NameBinding>& bindings = {},
+    const std::map<std::string, std::string>& keptAliases = {});
 
 // DOS wildcard matching of an 8.3 name against a pattern ("*.MOD", "A?C.*", "*"): the
 // pattern is spread over the 8 + 3 character fields, '*' fills the rest of a field with '?',

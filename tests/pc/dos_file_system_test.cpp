@@ -50,6 +50,13 @@ TEST(DosFiles, LongHostNamesRoundTripThroughTheirAliases) {
   EXPECT_EQ(host, t.root().path() / "Songs Folder/klisje_paa_klisje.mod");
   // A name that does not exist yet keeps its (upper-cased) spelling.
   EXPECT_EQ(*files.DosPathOf(t.root().path() / "new.mod"), "C:\\NEW.MOD");
+
+  // A folder that sorts first appears beside it: the aliases given stay with their names
+  // (other programs make and remove such folders at any time), the newcomer gets the next.
+  t.root().Write("Songs F1/x.mod", "third");
+  ASSERT_TRUE(files.HostPathOf(*dosPath, host).ok());
+  EXPECT_EQ(host, t.root().path() / "Songs Folder/klisje_paa_klisje.mod");
+  EXPECT_EQ(*files.DosPathOf(t.root().path() / "Songs F1"), "C:\\SONGSF~2");
 }
 
 TEST(DosFiles, AccessModesAndShortReads) {
