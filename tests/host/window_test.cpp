@@ -185,6 +185,22 @@ bool WaitForArrow(testing_support::XConnection& x, int ax, int ay,
   return false;
 }
 
+// Polls the server until the arrow shows anywhere in the window (or 10 s pass).
+bool WaitForArrowAnywhere(testing_support::XConnection& x, testing_support::ScreenGrab& grab) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end) {
+    if (x.Grab(grab)) {
+      for (int ay = 0; ay + 16 <= grab.height; ++ay) {
+        for (int ax = 0; ax + 16 <= grab.width; ++ax) {
+          if (ArrowAt(grab, ax, ay)) return true;
+        }
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 TEST(Window, UnderXvfbShowsTheScreenFollowsThePointerAndPlays) {
   if (!testing_support::Xvfb::Available()) GTEST_SKIP() << "Xvfb is not installed";
   testing_support::Xvfb server;
@@ -226,7 +242,9 @@ TEST(Window, UnderXvfbShowsTheScreenFollowsThePointerAndPlays) {
   ASSERT_EQ(grab.width, 640) << ReadText(dir.path() / "out.txt");
   EXPECT_EQ(grab.height, 480);
 
-  // The host pointer moves, the program's arrow follows.
+  // The host pointer moves, the program's arrow follows: once the program has set up its
+  // mouse (a move before the driver's reset is lost, as on the PC).
+  ASSERT_TRUE(WaitForArrowAnywhere(x, grab)) << ReadText(dir.path() / "out.txt");
   x.MovePointer(grab.x + 100, grab.y + 100);
   EXPECT_TRUE(WaitForArrow(x, 100, 100, grab));
   // Down into the bottom rows: the view follows by the pointer's movement, as far as it goes
