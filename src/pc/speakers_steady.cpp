@@ -4,6 +4,8 @@
 // it: no branch on where the change falls, and the same sums (so the same samples) as the
 // general loop of RunDirect.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "pc/speakers.h"
 #include "pc/speakers_math.h"
@@ -61,46 +63,60 @@ struct SteadyRun {
     k = c;
     return count;
   }
+};
 
-  // The same when every level is a 16-bit value and the AC groups add nothing: each sample is a
-  // mean of two such levels, so its sums fit 32 bits and it needs no clipping.
-  std::size_t Render16(std::int16_t* out, std::size_t room) {
-    const std::size_t count = Count(room);
-    std::int64_t b = boundary;
-    std::int32_t l = levelLeft;
-    std::int32_t r = levelRight;
-    std::size_t c = k;
-    for (std::size_t n = 0; n < count; ++n) {
-      const std::int64_t t = times[c] * 3;
-      const bool changes = t < b;
-      const auto after = static_cast<std::uint32_t>(changes ? b - t : 0);
-      const auto before = static_cast<std::uint32_t>(kPeriod) - after;
-      const std::int32_t nextLeft = groupLeft[c];
-      const std::int32_t nextRight = groupRight[c];
-      out[2 * n] = Mean16(static_cast<std::uint32_t>(l) * before +
-                          static_cast<std::uint32_t>(nextLeft) * after);
-      out[2 * n + 1] = Mean16(static_cast<std::uint32_t>(r) * before +
-                              static_cast<std::uint32_t>(nextRight) * after);
-      l = changes ? nextLeft : l;
-      r = changes ? nextRight : r;
-      c += changes;
-      b += kPeriod;
+// The same when every level is a 16-bit value and the AC groups add nothing, taken change by
+// change rather than sample by sample: each change falls into a sample of its own, which
+// mixes the levels before and after it; the samples between hold the level. The arithmetic of
+// a piece's changes has no dependencies from one change to the next, so it goes first, in a
+// loop the compiler can vectorise; then the samples are placed.
+//
+// Levels are offset by 32,768 so that every sum is an unsigned 32-bit number below
+// 65,536 × 62,500, and AverageOver's rounding (half away from zero) becomes rounding half up,
+// or half down below the offset zero.
+struct SixteenBitChanges {
+  static constexpr std::uint32_t kPeriod32 = static_cast<std::uint32_t>(kPeriod);
+  static constexpr std::uint32_t kOffset = 32'768;
+  // A piece's changes must lie within this much of the origin for their offsets to fit.
+  static constexpr std::int64_t kMaxSpan = std::int64_t{1} << 31;
+
+  static std::uint32_t Mean(std::uint32_t area) {
+    constexpr std::uint32_t kZero = kOffset * kPeriod32;
+    return (area + kPeriod32 / 2 - (area < kZero ? 1u : 0u)) / kPeriod32;
+  }
+  // A stream frame, left and right as they lie in memory, from offset values.
+  static std::uint32_t Frame(std::uint32_t left, std::uint32_t right) {
+    const std::uint32_t l = (left - kOffset) & 0xFFFF;
+    const std::uint32_t r = (right - kOffset) & 0xFFFF;
+    if constexpr (std::endian::native == std::endian::little) {
+      return l | r << 16;
+    } else {
+      return l << 16 | r;
     }
-    boundary = b;
-    levelLeft = l;
-    levelRight = r;
-    k = c;
-    return count;
   }
 
-  // AverageOver of an area whose two's-complement bits are `area` and whose magnitude is at
-  // most 32,768 × 62,500 (below 2^31).
-  static std::int16_t Mean16(std::uint32_t area) {
-    const auto sign = static_cast<std::uint32_t>(static_cast<std::int32_t>(area) >> 31);
-    const std::uint32_t magnitude =
-        ((area ^ sign) - sign + static_cast<std::uint32_t>(kPeriod / 2)) /
-        static_cast<std::uint32_t>(kPeriod);
-    return static_cast<std::int16_t>((magnitude ^ sign) - sign);
+  // Where each change falls (its sample, counted from the origin's), that sample's frame, and
+  // the frame of the level after it. `previous` holds the levels before each change: the
+  // run's, then each change's.
+  __attribute__((target_clones("avx2", "default"))) static void Place(
+      const TimeNs* __restrict times, const std::int32_t* __restrict previousLeft,
+      const std::int32_t* __restrict previousRight, const std::int32_t* __restrict left,
+      const std::int32_t* __restrict right, std::size_t count, std::int64_t origin,
+      std::uint32_t* __restrict samples, std::uint32_t* __restrict mixed,
+      std::uint32_t* __restrict held) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto offset = static_cast<std::uint32_t>(times[i] * 3 - origin);
+      const std::uint32_t sample = offset / kPeriod32;
+      const std::uint32_t after = (sample + 1) * kPeriod32 - offset;
+      const std::uint32_t fromLeft = static_cast<std::uint32_t>(previousLeft[i]) + kOffset;
+      const std::uint32_t toLeft = static_cast<std::uint32_t>(left[i]) + kOffset;
+      const std::uint32_t fromRight = static_cast<std::uint32_t>(previousRight[i]) + kOffset;
+      const std::uint32_t toRight = static_cast<std::uint32_t>(right[i]) + kOffset;
+      samples[i] = sample;
+      mixed[i] = Frame(Mean(fromLeft * kPeriod32 + (toLeft - fromLeft) * after),
+                       Mean(fromRight * kPeriod32 + (toRight - fromRight) * after));
+      held[i] = Frame(toLeft, toRight);
+    }
   }
 };
 
@@ -165,6 +181,60 @@ std::size_t Speakers::RunSteady(SourceId left, SourceId right, std::span<const T
       if (sink_) sink_(block_);
       blockUsed_ = 0;
     }
+  };
+
+  // The whole samples from run.boundary's up to the last change of the piece, whose changes
+  // from `k` on are 16-bit levels; answers the first change left for later.
+  const auto renderSixteen = [&](std::size_t k, std::size_t count) {
+    const std::int64_t origin = run.boundary - kPeriod;
+    const std::size_t placed = count - k;
+    std::int32_t fromLeft[kPiece];
+    std::int32_t fromRight[kPiece];
+    fromLeft[0] = run.levelLeft;
+    fromRight[0] = run.levelRight;
+    std::copy(run.groupLeft + k, run.groupLeft + count - 1, fromLeft + 1);
+    std::copy(run.groupRight + k, run.groupRight + count - 1, fromRight + 1);
+    std::uint32_t samples[kPiece];
+    std::uint32_t mixed[kPiece];
+    std::uint32_t held[kPiece];
+    SixteenBitChanges::Place(run.times + k, fromLeft, fromRight, run.groupLeft + k,
+                             run.groupRight + k, placed, origin, samples, mixed, held);
+
+    const auto total = static_cast<std::size_t>((run.last - run.boundary) / kPeriod + 1);
+    std::uint32_t hold = SixteenBitChanges::Frame(
+        static_cast<std::uint32_t>(run.levelLeft) + SixteenBitChanges::kOffset,
+        static_cast<std::uint32_t>(run.levelRight) + SixteenBitChanges::kOffset);
+    std::size_t next = 0;  // samples counted from the origin's, changes from k
+    std::size_t c = 0;
+    while (next < total) {
+      const std::size_t first = next;
+      const std::size_t stop = std::min(total, first + (blockSamples_ - blockUsed_) / 2);
+      std::int16_t* const out = block_.data() + blockUsed_;
+      const auto put = [out, first](std::size_t sample, std::uint32_t frame) {
+        std::memcpy(out + 2 * (sample - first), &frame, sizeof frame);
+      };
+      const std::size_t below =
+          static_cast<std::size_t>(std::lower_bound(samples + c, samples + placed, stop) - samples);
+      for (; c < below; ++c) {
+        // The samples before the change's hold the level; the one after it holds the new
+        // level unless the next change falls there (at the stream's rate or above, no sample
+        // is left between two changes).
+        const std::size_t sample = samples[c];
+        for (; next < sample; ++next) put(next, hold);
+        put(sample, mixed[c]);
+        hold = held[c];
+        if (sample + 1 < stop) put(sample + 1, hold);
+        next = sample + 2;
+      }
+      for (next = std::min(next, stop); next < stop; ++next) put(next, hold);
+      finished(stop - first);
+    }
+    run.boundary += static_cast<std::int64_t>(total) * kPeriod;
+    if (c > 0) {
+      run.levelLeft = run.groupLeft[k + c - 1];
+      run.levelRight = run.groupRight[k + c - 1];
+    }
+    return k + c;
   };
 
   while (i < end) {
@@ -233,13 +303,18 @@ std::size_t Speakers::RunSteady(SourceId left, SourceId right, std::span<const T
       areaLeft = areaRight = 0;
       finished(1);
       // Whole samples that end by the last change.
-      run.k = k;
-      while (run.boundary <= run.last) {
-        std::int16_t* const out = block_.data() + blockUsed_;
-        const std::size_t room = (blockSamples_ - blockUsed_) / 2;
-        finished(sixteen ? run.Render16(out, room) : run.Render(out, room));
+      if (sixteen && run.boundary <= run.last &&
+          run.last - (run.boundary - kPeriod) < SixteenBitChanges::kMaxSpan) {
+        k = renderSixteen(k, count);
+      } else {
+        run.k = k;
+        while (run.boundary <= run.last) {
+          std::int16_t* const out = block_.data() + blockUsed_;
+          const std::size_t room = (blockSamples_ - blockUsed_) / 2;
+          finished(run.Render(out, room));
+        }
+        k = run.k;
       }
-      k = run.k;
       rendered = run.boundary - kPeriod;
     }
     // The rest, up to the last change, goes into the sample under way.
