@@ -81,11 +81,15 @@ void MixChannel(Voice& voice, std::uint8_t* slot, std::uint8_t* end) {
     std::uint32_t at = std::uint32_t{position} << 8 | fraction;
     const std::size_t run = FramesBelow(at, step, stop, left);
     if (run > 0) {
-      std::uint8_t* const runEnd = slot + run * kScopeFrameBytes;
-      for (; slot != runEnd; slot += kScopeFrameBytes, at += step) {
-        StoreWord(slot,
-                  static_cast<std::uint16_t>(static_cast<std::int8_t>(data[at >> 8]) * volume));
+      // Four frames an iteration: the loop's own counting costs as much as a frame.
+#pragma GCC unroll 4
+      for (std::size_t f = 0; f < run; ++f) {
+        StoreWord(slot + f * kScopeFrameBytes,
+                  static_cast<std::uint16_t>(static_cast<std::int8_t>(data[(at + f * step) >> 8]) *
+                                             volume));
       }
+      slot += run * kScopeFrameBytes;
+      at += static_cast<std::uint32_t>(run) * step;
       // The position in 16 bits, wrapped as it would be frame by frame.
       position = static_cast<std::uint16_t>(at >> 8);
       fraction = static_cast<std::uint8_t>(at);
@@ -118,15 +122,17 @@ inline Sides SidesOf(const std::uint8_t* frame) {
                static_cast<std::uint16_t>(LoadWord(frame + 2) + LoadWord(frame + 4))};
 }
 
-void ConvertMono8(const std::uint8_t* source, std::uint8_t* out, std::uint16_t frames) {
-  for (std::uint16_t f = 0; f < frames; ++f, source += kScopeFrameBytes) {
+void ConvertMono8(const std::uint8_t* __restrict source, std::uint8_t* __restrict out,
+                  std::uint16_t frames) {
+  for (std::size_t f = 0; f < frames; ++f, source += kScopeFrameBytes) {
     const Sides s = SidesOf(source);
     out[f] = static_cast<std::uint8_t>(High(static_cast<std::uint16_t>(s.left + s.right)) + 128);
   }
 }
 
-void ConvertMono16(const std::uint8_t* source, std::uint8_t* out, std::uint16_t frames) {
-  for (std::uint16_t f = 0; f < frames; ++f, source += kScopeFrameBytes, out += 2) {
+void ConvertMono16(const std::uint8_t* __restrict source, std::uint8_t* __restrict out,
+                   std::uint16_t frames) {
+  for (std::size_t f = 0; f < frames; ++f, source += kScopeFrameBytes, out += 2) {
     const Sides s = SidesOf(source);
     StoreWord(out, static_cast<std::uint16_t>(s.left + s.right));
   }
@@ -135,8 +141,9 @@ void ConvertMono16(const std::uint8_t* source, std::uint8_t* out, std::uint16_t 
 // X is the side stored first, Y the side stored second. The switches are template arguments so
 // that each loop is straight.
 template <bool leftFirst, bool crossfeed>
-void ConvertStereo8(const std::uint8_t* source, std::uint8_t* out, std::uint16_t frames) {
-  for (std::uint16_t f = 0; f < frames; ++f, source += kScopeFrameBytes, out += 2) {
+void ConvertStereo8(const std::uint8_t* __restrict source, std::uint8_t* __restrict out,
+                    std::uint16_t frames) {
+  for (std::size_t f = 0; f < frames; ++f, source += kScopeFrameBytes, out += 2) {
     const Sides s = SidesOf(source);
     const std::uint16_t x = leftFirst ? s.left : s.right;
     const std::uint16_t y = leftFirst ? s.right : s.left;
@@ -154,8 +161,9 @@ void ConvertStereo8(const std::uint8_t* source, std::uint8_t* out, std::uint16_t
 }
 
 template <bool crossfeed>
-void ConvertStereo16(const std::uint8_t* source, std::uint8_t* out, std::uint16_t frames) {
-  for (std::uint16_t f = 0; f < frames; ++f, source += kScopeFrameBytes, out += 4) {
+void ConvertStereo16(const std::uint8_t* __restrict source, std::uint8_t* __restrict out,
+                     std::uint16_t frames) {
+  for (std::size_t f = 0; f < frames; ++f, source += kScopeFrameBytes, out += 4) {
     const Sides s = SidesOf(source);
     const std::uint16_t x = s.left;
     const std::uint16_t y = s.right;

@@ -167,15 +167,25 @@ void SbDac::RenderChunk(TimeNs now) {
   const std::int64_t quotient = numeratorNs_ / denominator_;
   const std::int64_t remainder = numeratorNs_ % denominator_;
   std::int64_t fraction = (tickIndex_ * numeratorNs_ + originFraction_) % denominator_;
+  // Ticks up to now: index i is due while i × numerator + originFraction_ is below
+  // (now − origin_ + 1) × denominator.
+  const std::int64_t dueBelow = (now - origin_ + 1) * denominator_ - originFraction_;
+  const std::int64_t due = (dueBelow + numeratorNs_ - 1) / numeratorNs_ - tickIndex_;
+  const std::size_t count =
+      std::min(limit, static_cast<std::size_t>(std::max<std::int64_t>(0, due)));
   TimeNs t = nextTick_;
-  std::size_t count = 0;
-  while (count < limit && t <= now) {
-    times_[count++] = t;
-    t += quotient;
-    fraction += remainder;
-    if (fraction >= denominator_) {
-      fraction -= denominator_;
-      ++t;
+  if (remainder == 0) {
+    // A time constant's clock: whole microseconds.
+    for (std::size_t i = 0; i < count; ++i) times_[i] = t + static_cast<TimeNs>(i) * quotient;
+    t += static_cast<TimeNs>(count) * quotient;
+  } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      times_[i] = t;
+      t += quotient;
+      fraction += remainder;
+      const bool carry = fraction >= denominator_;
+      fraction -= carry ? denominator_ : 0;
+      t += carry ? 1 : 0;
     }
   }
 
