@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
       ->check(CLI::NonNegativeNumber);
   std::vector<std::string> tapArguments;
   app.add_option("--tap", tapArguments,
-                 "also write one device's own stream (lpt1, lpt2, stereoinone, speaker, fm) at "
+                 "also write one device's own stream (lpt1, lpt2, stereoinone, speaker, fm, sb) at "
                  "its own rate: --tap DEV OUT.wav; may be repeated")
       ->expected(2)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
