@@ -160,10 +160,37 @@ void ConvertStereo8(const std::uint8_t* __restrict source, std::uint8_t* __restr
   }
 }
 
+// Two frames' channel words in the vector unit (little-endian hosts: lane k is word k).
+using FrameWords = std::uint16_t __attribute__((vector_size(16)));
+using SideWords = std::uint16_t __attribute__((vector_size(8)));
+
+// The plain 16-bit stereo frames, two at a time: each side's sum doubled.
+std::size_t ConvertStereo16Pairs(const std::uint8_t* __restrict source,
+                                 std::uint8_t* __restrict out, std::size_t frames) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  std::size_t f = 0;
+  for (; f + 2 <= frames; f += 2) {
+    FrameWords words;
+    std::memcpy(&words, source + f * kScopeFrameBytes, sizeof words);
+    // c1 c2 c3 c4 + c4 c3 c2 c1: L = c1 + c4 and R = c2 + c3 in the first two lanes of each frame.
+    FrameWords sums = words + __builtin_shufflevector(words, words, 3, 2, 1, 0, 7, 6, 5, 4);
+    sums += sums;
+    const SideWords sides = __builtin_shufflevector(sums, sums, 0, 1, 4, 5);
+    std::memcpy(out + f * 4, &sides, sizeof sides);
+  }
+  return f;
+}
+
 template <bool crossfeed>
 void ConvertStereo16(const std::uint8_t* __restrict source, std::uint8_t* __restrict out,
                      std::uint16_t frames) {
-  for (std::size_t f = 0; f < frames; ++f, source += kScopeFrameBytes, out += 4) {
+  std::size_t f = 0;
+  if constexpr (!crossfeed) {
+    f = ConvertStereo16Pairs(source, out, frames);
+    source += f * kScopeFrameBytes;
+    out += f * 4;
+  }
+  for (; f < frames; ++f, source += kScopeFrameBytes, out += 4) {
     const Sides s = SidesOf(source);
     const std::uint16_t x = s.left;
     const std::uint16_t y = s.right;

@@ -176,8 +176,7 @@ void SbDac::RenderChunk(TimeNs now) {
   TimeNs t = nextTick_;
   if (remainder == 0) {
     // A time constant's clock: whole microseconds.
-    for (std::size_t i = 0; i < count; ++i) times_[i] = t + static_cast<TimeNs>(i) * quotient;
-    t += static_cast<TimeNs>(count) * quotient;
+    for (std::size_t i = 0; i < count; ++i, t += quotient) times_[i] = t;
   } else {
     for (std::size_t i = 0; i < count; ++i) {
       times_[i] = t;
