@@ -14,7 +14,7 @@ std::int32_t Speakers::HighPass::Step(std::int32_t x) {
 }
 
 Speakers::Speakers(int blockFrames) : blockSamples_(static_cast<std::size_t>(blockFrames) * 2) {
-  block_.resize(blockSamples_);
+  block_.resize(blockSamples_ + kSpareSamples);
 }
 
 Speakers::SourceId Speakers::AddSource(Pan pan, Coupling coupling) {
@@ -270,7 +270,7 @@ void Speakers::Emit(std::int32_t directLeft, std::int32_t directRight, std::int3
   blockUsed_ += 2;
   ++frames_;
   if (blockUsed_ >= blockSamples_) {
-    if (sink_) sink_(block_);
+    if (sink_) sink_(std::span<const std::int16_t>(block_.data(), blockSamples_));
     blockUsed_ = 0;
   }
 }

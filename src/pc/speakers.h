@@ -153,7 +153,10 @@ class Speakers {
   bool pullingStreams_ = false;
   bool acCoupling_ = true;
   std::size_t blockSamples_;
-  std::vector<std::int16_t> block_;  // blockSamples_ long; the first blockUsed_ are rendered
+  // blockSamples_ long and one frame more, which a run may write ahead; the first blockUsed_
+  // are rendered.
+  static constexpr std::size_t kSpareSamples = 2;
+  std::vector<std::int16_t> block_;
   std::size_t blockUsed_ = 0;
   Sink sink_;
 };

@@ -178,7 +178,7 @@ std::size_t Speakers::RunSteady(SourceId left, SourceId right, std::span<const T
     blockUsed_ += 2 * samples;
     frames_ += static_cast<std::int64_t>(samples);
     if (blockUsed_ >= blockSamples_) {
-      if (sink_) sink_(block_);
+      if (sink_) sink_(std::span<const std::int16_t>(block_.data(), blockSamples_));
       blockUsed_ = 0;
     }
   };
@@ -210,23 +210,23 @@ std::size_t Speakers::RunSteady(SourceId left, SourceId right, std::span<const T
       const std::size_t first = next;
       const std::size_t stop = std::min(total, first + (blockSamples_ - blockUsed_) / 2);
       std::int16_t* const out = block_.data() + blockUsed_;
-      const auto put = [out, first](std::size_t sample, std::uint32_t frame) {
-        std::memcpy(out + 2 * (sample - first), &frame, sizeof frame);
+      const auto put = [out](std::size_t at, std::uint32_t frame) {
+        std::memcpy(out + 2 * at, &frame, sizeof frame);
       };
       const std::size_t below =
           static_cast<std::size_t>(std::lower_bound(samples + c, samples + placed, stop) - samples);
       for (; c < below; ++c) {
         // The samples before the change's hold the level; the one after it holds the new
         // level unless the next change falls there (at the stream's rate or above, no sample
-        // is left between two changes).
-        const std::size_t sample = samples[c];
-        for (; next < sample; ++next) put(next, hold);
-        put(sample, mixed[c]);
+        // is left between two changes). That one may lie past the block, in its spare frame.
+        const std::size_t at = samples[c] - first;
+        for (; next < samples[c]; ++next) put(next - first, hold);
+        put(at, mixed[c]);
         hold = held[c];
-        if (sample + 1 < stop) put(sample + 1, hold);
-        next = sample + 2;
+        put(at + 1, hold);
+        next = samples[c] + 2;
       }
-      for (next = std::min(next, stop); next < stop; ++next) put(next, hold);
+      for (next = std::min(next, stop); next < stop; ++next) put(next - first, hold);
       finished(stop - first);
     }
     run.boundary += static_cast<std::int64_t>(total) * kPeriod;
