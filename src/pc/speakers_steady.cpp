@@ -10,6 +10,14 @@
 #include "pc/speakers.h"
 #include "pc/speakers_math.h"
 
+// x86 processors with AVX2 run the vectorised loops in 256-bit registers; an attribute, so
+// only a macro can leave it out elsewhere.
+#if defined(__x86_64__) || defined(__i386__)
+#define ONDASCOPE_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#else
+#define ONDASCOPE_AVX2_CLONE
+#endif
+
 namespace pc {
 
 namespace {
@@ -98,12 +106,14 @@ struct SixteenBitChanges {
   // Where each change falls (its sample, counted from the origin's), that sample's frame, and
   // the frame of the level after it. `previous` holds the levels before each change: the
   // run's, then each change's.
-  __attribute__((target_clones("avx2", "default"))) static void Place(
-      const TimeNs* __restrict times, const std::int32_t* __restrict previousLeft,
-      const std::int32_t* __restrict previousRight, const std::int32_t* __restrict left,
-      const std::int32_t* __restrict right, std::size_t count, std::int64_t origin,
-      std::uint32_t* __restrict samples, std::uint32_t* __restrict mixed,
-      std::uint32_t* __restrict held) {
+  ONDASCOPE_AVX2_CLONE static void Place(const TimeNs* __restrict times,
+                                         const std::int32_t* __restrict previousLeft,
+                                         const std::int32_t* __restrict previousRight,
+                                         const std::int32_t* __restrict left,
+                                         const std::int32_t* __restrict right, std::size_t count,
+                                         std::int64_t origin, std::uint32_t* __restrict samples,
+                                         std::uint32_t* __restrict mixed,
+                                         std::uint32_t* __restrict held) {
     for (std::size_t i = 0; i < count; ++i) {
       const auto offset = static_cast<std::uint32_t>(times[i] * 3 - origin);
       const std::uint32_t sample = offset / kPeriod32;
