@@ -8,10 +8,12 @@ void ProgramMain();
 
 // How the host starts the program (its command line's `--device` and `--rate`). Start-up applies
 // it over the defaults once every subsystem is initialised, before the first module starts; a
-// device the hardware found cannot serve keeps the default. Start-up never resets it.
+// device the hardware found cannot serve keeps the default, and the host hears of it through
+// `deviceRefused` when it gave one. Start-up never resets it.
 struct StartRequest {
   std::optional<std::uint8_t> playDevice;
   std::optional<std::uint16_t> mixingRate;
+  void (*deviceRefused)(std::uint8_t device) = nullptr;
 };
 extern StartRequest startRequest;
 

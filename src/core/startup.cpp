@@ -47,8 +47,12 @@ void InitSubsystems() {
 
 // The host's wishes over the defaults.
 void ApplyStartRequest() {
-  if (startRequest.playDevice && DeviceAllowed(*startRequest.playDevice)) {
-    settings.playDevice = *startRequest.playDevice;
+  if (startRequest.playDevice) {
+    if (DeviceAllowed(*startRequest.playDevice)) {
+      settings.playDevice = *startRequest.playDevice;
+    } else if (startRequest.deviceRefused != nullptr) {
+      startRequest.deviceRefused(*startRequest.playDevice);
+    }
   }
   if (startRequest.mixingRate) settings.mixingRate = *startRequest.mixingRate;
 }

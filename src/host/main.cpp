@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
       ->check(CLI::NonNegativeNumber);
   std::vector<std::string> tapArguments;
   app.add_option("--tap", tapArguments,
-                 "also write one device's own stream (lpt1, lpt2, stereoinone, speaker, fm) at "
+                 "also write one device's own stream (lpt1, lpt2, stereoinone, speaker, fm, sb) at "
                  "its own rate: --tap DEV OUT.wav; may be repeated")
       ->expected(2)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -100,8 +100,6 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i + 1 < tapArguments.size(); i += 2) {
     sound.taps.emplace_back(tapArguments[i], tapArguments[i + 1]);
   }
-  host::RefuseUnavailableDevice(sound, std::cerr);
-
   if (!render.empty()) {
     host::RenderOptions options;
     options.output = render;
@@ -116,6 +114,10 @@ int main(int argc, char** argv) {
   }
   startRequest.playDevice = sound.device;
   startRequest.mixingRate = sound.rate;
+  // Detection runs inside the program: a device its card cannot serve is refused there.
+  startRequest.deviceRefused = [](std::uint8_t device) {
+    host::SayDeviceRefused(device, std::cerr);
+  };
   if (!script.empty()) {
     host::ScriptRunOptions options;
     options.finalScreenshot = screenshot;

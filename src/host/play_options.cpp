@@ -2,8 +2,6 @@
 
 #include "core/settings.h"
 #include "engine/device_table.h"
-#include "engine/card_output.h"
-#include "engine/sound_card.h"
 
 namespace host {
 
@@ -17,10 +15,6 @@ constexpr std::pair<std::string_view, std::uint8_t> kDeviceNames[] = {
     {"speaker", PcSpeaker},      {"adlib", Adlib},
     {"sblpt", SbPlusLptDac},
 };
-
-bool NeedsSoundBlaster(std::uint8_t device) {
-  return DeviceEntry(device).card || device == SbPlusLptDac;
-}
 
 }  // namespace
 
@@ -41,11 +35,14 @@ std::string PlayDeviceNames() {
 }
 
 void RefuseUnavailableDevice(SoundOptions& options, std::ostream& errors) {
-  if (!options.device || !NeedsSoundBlaster(*options.device) || CardOutputAvailable()) return;
-  errors << "ondascope: \"" << DeviceEntry(*options.device).dialogText
-         << "\" needs the Sound Blaster driver, which this build does not have yet; "
-            "playing on the PC speaker instead\n";
+  if (!options.device || DeviceAllowed(*options.device)) return;
+  SayDeviceRefused(*options.device, errors);
   options.device = PcSpeaker;
+}
+
+void SayDeviceRefused(std::uint8_t device, std::ostream& errors) {
+  errors << "ondascope: the machine's card cannot serve \"" << DeviceEntry(device).dialogText
+         << "\" (see --card); playing on the PC speaker instead\n";
 }
 
 bool TapSet::Start(pc::Machine& machine, const SoundOptions& options, std::string& error) {

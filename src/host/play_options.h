@@ -27,9 +27,11 @@ struct SoundOptions {
   std::vector<std::pair<std::string, std::filesystem::path>> taps;  // tap name, WAV file
 };
 
-// A device that needs the Sound Blaster driver, which this build lacks, is refused with a word
-// on `errors`, and the program's start device (the PC speaker) plays instead.
+// A device that the card found by detection cannot serve is refused as the Play Device dialog
+// refuses it, with a word on `errors`, and the program's start device (the PC speaker) plays
+// instead. Call it once detection has run.
 void RefuseUnavailableDevice(SoundOptions& options, std::ostream& errors);
+void SayDeviceRefused(std::uint8_t device, std::ostream& errors);
 
 // The requested taps while a machine runs. Start fails (with the reason) on an unknown name.
 class TapSet {

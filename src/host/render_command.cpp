@@ -14,20 +14,28 @@ namespace host {
 
 namespace {
 
-// The engine's part of the program's start-up: defaults, settings, the sound buffer.
-void StartEngine(const SoundOptions& sound) {
+// The engine's part of the program's start-up: defaults, settings with the card's detection,
+// the sound buffer; then the device, refused as the Play Device dialog would refuse it.
+void StartEngine(SoundOptions sound) {
   ResetModule();
   InitSequencer();
   EngineDefaults();
   InitConfiguration();
   EngineStartup();
+  RefuseUnavailableDevice(sound, std::cerr);
   if (sound.device) settings.playDevice = *sound.device;
   if (sound.rate) settings.mixingRate = *sound.rate;
 }
 
+// A device that has played no block for this long never will (a card whose DMA channel is not
+// the one the program arms, say): the render ends rather than run for ever.
+constexpr pc::TimeNs kStalledDeviceNs = 2 * pc::kNsPerSecond;
+
 // Runs the machine as the main program would while it waits, until the song has ended or the
-// time is up; the recording follows.
-void Play(pc::Machine& machine, SpeakerRecording& recording, pc::TimeNs end) {
+// time is up; the recording follows. False when the device stopped playing blocks.
+bool Play(pc::Machine& machine, SpeakerRecording& recording, pc::TimeNs end) {
+  auto ticks = sequencer.tickCount;
+  pc::TimeNs lastBlock = machine.clock().Now();
   while (sequencer.songEnded == 0) {
     if (machine.scheduler().NextDue(true) > end) {
       machine.clock().Set(std::max(end, machine.clock().Now()));
@@ -35,7 +43,14 @@ void Play(pc::Machine& machine, SpeakerRecording& recording, pc::TimeNs end) {
     }
     machine.Halt();
     recording.Pump();
+    if (sequencer.tickCount != ticks) {
+      ticks = sequencer.tickCount;
+      lastBlock = machine.clock().Now();
+    } else if (machine.clock().Now() - lastBlock > kStalledDeviceNs) {
+      return false;
+    }
   }
+  return true;
 }
 
 }  // namespace
@@ -93,7 +108,12 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
         options.duration ? machine->clock().Now() + *options.duration : pc::kNever;
     StartPlayback();
     try {
-      Play(*machine, *recording, end);
+      if (!Play(*machine, *recording, end)) {
+        std::cerr << "ondascope: the device has played nothing for "
+                  << kStalledDeviceNs / pc::kNsPerSecond
+                  << " s of machine time; is the card jumpered as the program finds it?\n";
+        exitCode = 1;
+      }
     } catch (const pc::MachineStuck& stuck) {
       std::cerr << "ondascope: the machine stopped: " << stuck.reason << '\n';
       exitCode = 1;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 struct sf_private_tag;
 
@@ -22,22 +23,29 @@ class WavWriter {
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
-  // Interleaved frames; 8-bit files take values 0..255. False once a write has failed.
+  // Interleaved frames; 8-bit files take values 0..255. They reach the file in pieces of
+  // kPieceSamples (a write of the file system costs the same for two kilobytes as for 64), so
+  // a failure may show only at a later call. False once a write has failed.
   bool Write(std::span<const std::int16_t> samples);
   // Completes the header. False if anything failed; `error` then says what.
   bool Close();
 
+  // Frames taken so far, written or still to be.
   std::int64_t frames() const { return frames_; }
   const std::string& error() const { return error_; }
 
  private:
+  static constexpr std::size_t kPieceSamples = 32'768;
+
   WavWriter(sf_private_tag* file, int channels, Sample sample);
+  bool WritePending();
 
   sf_private_tag* file_;
   int channels_;
   Sample sample_;
   std::int64_t frames_ = 0;
   std::string error_;
+  std::vector<std::int16_t> pending_;
 };
 
 }  // namespace host

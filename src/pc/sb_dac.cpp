@@ -1,6 +1,8 @@
 #include "pc/sb_dac.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "pc/pit.h"
 
@@ -165,15 +167,24 @@ void SbDac::RenderChunk(TimeNs now) {
   const std::int64_t quotient = numeratorNs_ / denominator_;
   const std::int64_t remainder = numeratorNs_ % denominator_;
   std::int64_t fraction = (tickIndex_ * numeratorNs_ + originFraction_) % denominator_;
+  // Ticks up to now: index i is due while i × numerator + originFraction_ is below
+  // (now − origin_ + 1) × denominator.
+  const std::int64_t dueBelow = (now - origin_ + 1) * denominator_ - originFraction_;
+  const std::int64_t due = (dueBelow + numeratorNs_ - 1) / numeratorNs_ - tickIndex_;
+  const std::size_t count =
+      std::min(limit, static_cast<std::size_t>(std::max<std::int64_t>(0, due)));
   TimeNs t = nextTick_;
-  std::size_t count = 0;
-  while (count < limit && t <= now) {
-    times_[count++] = t;
-    t += quotient;
-    fraction += remainder;
-    if (fraction >= denominator_) {
-      fraction -= denominator_;
-      ++t;
+  if (remainder == 0) {
+    // A time constant's clock: whole microseconds.
+    for (std::size_t i = 0; i < count; ++i, t += quotient) times_[i] = t;
+  } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      times_[i] = t;
+      t += quotient;
+      fraction += remainder;
+      const bool carry = fraction >= denominator_;
+      fraction -= carry ? denominator_ : 0;
+      t += carry ? 1 : 0;
     }
   }
 
@@ -209,61 +220,59 @@ void SbDac::RenderChunk(TimeNs now) {
 
 void SbDac::Play(std::size_t ticks) {
   const std::uint8_t* raw = raw_.data();
-  const bool recording = tap_.Active();
   if (!transfer_.sixteenBit) {
     const std::uint8_t flip = transfer_.isSigned ? 0x80 : 0x00;
     if (transfer_.stereo) {
       for (std::size_t i = 0; i < ticks; ++i) {
-        const auto l = static_cast<std::uint8_t>(raw[2 * i] ^ flip);
-        const auto r = static_cast<std::uint8_t>(raw[2 * i + 1] ^ flip);
-        lefts_[i] = LevelOfByte(l);
-        rights_[i] = LevelOfByte(r);
-        if (recording) tap_.Record(times_[i], l, r);
+        lefts_[i] = LevelOfByte(static_cast<std::uint8_t>(raw[2 * i] ^ flip));
+        rights_[i] = LevelOfByte(static_cast<std::uint8_t>(raw[2 * i + 1] ^ flip));
+      }
+      if (tap_.Active()) {
+        for (std::size_t i = 0; i < ticks; ++i) {
+          tap_.Record(times_[i], static_cast<std::uint8_t>(raw[2 * i] ^ flip),
+                      static_cast<std::uint8_t>(raw[2 * i + 1] ^ flip));
+        }
       }
     } else if (transfer_.alternating) {
-      std::int32_t left = leftLevel_;
-      std::int32_t right = rightLevel_;
-      for (std::size_t i = 0; i < ticks; ++i) {
-        const auto b = static_cast<std::uint8_t>(raw[i] ^ flip);
-        (nextSideRight_ ? right : left) = LevelOfByte(b);
-        nextSideRight_ = !nextSideRight_;
-        lefts_[i] = left;
-        rights_[i] = right;
-        if (recording) {
-          if (pairOpen_) {
-            tap_.Record(times_[i], nextSideRight_ ? b : pendingSide_,
-                        nextSideRight_ ? pendingSide_ : b);
-          } else {
-            pendingSide_ = b;
-          }
-        }
-        pairOpen_ = !pairOpen_;
-      }
+      PlayAlternating(ticks, flip);
     } else {
       for (std::size_t i = 0; i < ticks; ++i) {
-        const auto b = static_cast<std::uint8_t>(raw[i] ^ flip);
-        lefts_[i] = LevelOfByte(b);
-        if (recording) tap_.Record(times_[i], b);
+        lefts_[i] = LevelOfByte(static_cast<std::uint8_t>(raw[i] ^ flip));
+      }
+      if (tap_.Active()) {
+        for (std::size_t i = 0; i < ticks; ++i) {
+          tap_.Record(times_[i], static_cast<std::uint8_t>(raw[i] ^ flip));
+        }
       }
     }
   } else {
     const std::uint16_t flip = transfer_.isSigned ? 0x0000 : 0x8000;
     const auto word = [raw, flip](std::size_t k) {
-      return static_cast<std::int16_t>((raw[2 * k] | (raw[2 * k + 1] << 8)) ^ flip);
+      std::uint16_t value;
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&value, raw + 2 * k, sizeof value);
+      } else {
+        value = static_cast<std::uint16_t>(raw[2 * k] | raw[2 * k + 1] << 8);
+      }
+      return static_cast<std::int16_t>(value ^ flip);
     };
     if (transfer_.stereo) {
       for (std::size_t i = 0; i < ticks; ++i) {
-        const std::int16_t l = word(2 * i);
-        const std::int16_t r = word(2 * i + 1);
-        lefts_[i] = l;
-        rights_[i] = r;
-        if (recording) tap_.Record(times_[i], l, r);
+        lefts_[i] = word(2 * i);
+        rights_[i] = word(2 * i + 1);
+      }
+      if (tap_.Active()) {
+        for (std::size_t i = 0; i < ticks; ++i) {
+          tap_.Record(times_[i], static_cast<std::int16_t>(lefts_[i]),
+                      static_cast<std::int16_t>(rights_[i]));
+        }
       }
     } else {
-      for (std::size_t i = 0; i < ticks; ++i) {
-        const std::int16_t v = word(i);
-        lefts_[i] = v;
-        if (recording) tap_.Record(times_[i], v);
+      for (std::size_t i = 0; i < ticks; ++i) lefts_[i] = word(i);
+      if (tap_.Active()) {
+        for (std::size_t i = 0; i < ticks; ++i) {
+          tap_.Record(times_[i], static_cast<std::int16_t>(lefts_[i]));
+        }
       }
     }
   }
@@ -272,9 +281,35 @@ void SbDac::Play(std::size_t ticks) {
   leftLevel_ = lefts_[ticks - 1];
   rightLevel_ = rights[ticks - 1];
   if (!speakerOn_) return;
+  // Ticks are at least the clock's whole period apart; bytes and words are 16-bit levels.
+  const Speakers::RunFacts facts{numeratorNs_ / denominator_, true};
   speakers_.SetLevels(left_, right_, std::span<const TimeNs>(times_.data(), ticks),
                       std::span<const std::int32_t>(lefts_.data(), ticks),
-                      std::span<const std::int32_t>(rights, ticks));
+                      std::span<const std::int32_t>(rights, ticks), facts);
+}
+
+// SB Pro stereo: one byte a tick, to the sides in turn; the tap hears each completed pair.
+void SbDac::PlayAlternating(std::size_t ticks, std::uint8_t flip) {
+  const std::uint8_t* raw = raw_.data();
+  const bool recording = tap_.Active();
+  std::int32_t left = leftLevel_;
+  std::int32_t right = rightLevel_;
+  for (std::size_t i = 0; i < ticks; ++i) {
+    const auto b = static_cast<std::uint8_t>(raw[i] ^ flip);
+    (nextSideRight_ ? right : left) = LevelOfByte(b);
+    nextSideRight_ = !nextSideRight_;
+    lefts_[i] = left;
+    rights_[i] = right;
+    if (recording) {
+      if (pairOpen_) {
+        tap_.Record(times_[i], nextSideRight_ ? b : pendingSide_,
+                    nextSideRight_ ? pendingSide_ : b);
+      } else {
+        pendingSide_ = b;
+      }
+    }
+    pairOpen_ = !pairOpen_;
+  }
 }
 
 void SbDac::FinishBlock() {

@@ -100,6 +100,7 @@ class SbDac : public Speakers::StreamSource, public Dma::Observer {
   }
   void RenderChunk(TimeNs now);
   void Play(std::size_t ticks);
+  void PlayAlternating(std::size_t ticks, std::uint8_t flip);
   void FinishBlock();
   void ArmTimer();
   void UpdateTapFormat();

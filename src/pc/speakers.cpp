@@ -2,36 +2,19 @@
 
 #include <algorithm>
 
+#include "pc/speakers_math.h"
+
 namespace pc {
-
-namespace {
-
-// Rounds half away from zero, so that a level and its negative average alike. Without a
-// branch: the sign of sound is a coin toss for the branch predictor.
-std::int32_t AverageOver(std::int64_t area, std::int64_t period) {
-  const std::int64_t sign = area >> 63;  // 0 or -1
-  const std::int64_t magnitude = ((area ^ sign) - sign + period / 2) / period;
-  return static_cast<std::int32_t>((magnitude ^ sign) - sign);
-}
-
-std::int16_t Clip(std::int64_t value) {
-  return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
-}
-
-// 2^-9 per sample: a time constant of 512 samples, a corner near 15 Hz at 48 kHz.
-constexpr int kHighPassShift = 9;
-
-}  // namespace
 
 std::int32_t Speakers::HighPass::Step(std::int32_t x) {
   if ((x | previousX) == 0 && y == 0) return 0;  // at rest: the DACs-only case, every sample
-  y += (static_cast<std::int64_t>(x) - previousX) * 65536 - (y >> kHighPassShift);
+  y += (static_cast<std::int64_t>(x) - previousX) * 65536 - (y >> kShift);
   previousX = x;
   return static_cast<std::int32_t>((y + 32768) >> 16);
 }
 
 Speakers::Speakers(int blockFrames) : blockSamples_(static_cast<std::size_t>(blockFrames) * 2) {
-  block_.resize(blockSamples_);
+  block_.resize(blockSamples_ + kSpareSamples);
 }
 
 Speakers::SourceId Speakers::AddSource(Pan pan, Coupling coupling) {
@@ -106,7 +89,7 @@ void Speakers::SetLevel(SourceId id, TimeNs now, std::int32_t level) {
 
 void Speakers::SetLevels(SourceId left, SourceId right, std::span<const TimeNs> times,
                          std::span<const std::int32_t> leftLevels,
-                         std::span<const std::int32_t> rightLevels) {
+                         std::span<const std::int32_t> rightLevels, const RunFacts& facts) {
   Source& l = sources_[left];
   Source& r = sources_[right];
   const bool direct = l.coupling == Coupling::kDirect && r.coupling == Coupling::kDirect;
@@ -114,7 +97,7 @@ void Speakers::SetLevels(SourceId left, SourceId right, std::span<const TimeNs> 
   while (i < times.size()) {
     const TimeNs edge = NextEdge();
     if (direct && times[i] < edge) {
-      i = RunDirect(left, right, times, leftLevels, rightLevels, i, edge);
+      i = RunDirect(left, right, times, leftLevels, rightLevels, i, edge, facts);
       continue;
     }
     if (times[i] >= edge) {
@@ -137,7 +120,17 @@ void Speakers::SetLevels(SourceId left, SourceId right, std::span<const TimeNs> 
 std::size_t Speakers::RunDirect(SourceId left, SourceId right, std::span<const TimeNs> times,
                                 std::span<const std::int32_t> leftLevels,
                                 std::span<const std::int32_t> rightLevels, std::size_t i,
-                                TimeNs edge) {
+                                TimeNs edge, const RunFacts& facts) {
+  // The common case: a DAC no faster than the stream, every other source at rest.
+  const std::size_t end = times.back() < edge
+                              ? times.size()
+                              : static_cast<std::size_t>(
+                                    std::lower_bound(times.begin() + static_cast<std::ptrdiff_t>(i),
+                                                     times.end(), edge) -
+                                    times.begin());
+  if (SteadyAc(kAcLeft) && SteadyAc(kAcRight) && Spaced(times.subspan(i, end - i), facts)) {
+    return RunSteady(left, right, times, leftLevels, rightLevels, i, end, facts);
+  }
   Source& l = sources_[left];
   Source& r = sources_[right];
   const bool same = left == right;
@@ -277,7 +270,7 @@ void Speakers::Emit(std::int32_t directLeft, std::int32_t directRight, std::int3
   blockUsed_ += 2;
   ++frames_;
   if (blockUsed_ >= blockSamples_) {
-    if (sink_) sink_(block_);
+    if (sink_) sink_(std::span<const std::int16_t>(block_.data(), blockSamples_));
     blockUsed_ = 0;
   }
 }

@@ -67,12 +67,22 @@ class Speakers {
   // Renders up to `now` (or to where the stream already is, if later), then applies the level.
   void SetLevel(SourceId id, TimeNs now, std::int32_t level);
   std::int32_t Level(SourceId id) const { return sources_[id].level; }
+  // What the caller of SetLevels may know of its run, which spares the speakers finding it out.
+  struct RunFacts {
+    TimeNs minSpacingNs = 0;  // no two changes are closer than this
+    bool sixteenBit = false;  // every level is a 16-bit value
+  };
   // A run of changes of two sources at once (a stereo DAC; the same source twice for mono):
   // change i sets both levels at times[i]. The same as SetLevel for each in turn, in one pass.
   // Times must not decrease.
   void SetLevels(SourceId left, SourceId right, std::span<const TimeNs> times,
                  std::span<const std::int32_t> leftLevels,
-                 std::span<const std::int32_t> rightLevels);
+                 std::span<const std::int32_t> rightLevels, const RunFacts& facts);
+  void SetLevels(SourceId left, SourceId right, std::span<const TimeNs> times,
+                 std::span<const std::int32_t> leftLevels,
+                 std::span<const std::int32_t> rightLevels) {
+    SetLevels(left, right, times, leftLevels, rightLevels, RunFacts{});
+  }
 
   // Renders everything up to `now`; each finished block goes to the sink.
   void RenderUpTo(TimeNs now);
@@ -104,6 +114,8 @@ class Speakers {
   };
   // One-pole high-pass at about 15 Hz, in 48.16 fixed point.
   struct HighPass {
+    // 2^-9 per sample: a time constant of 512 samples, a corner near 15 Hz at 48 kHz.
+    static constexpr int kShift = 9;
     std::int64_t y = 0;
     std::int32_t previousX = 0;
     std::int32_t Step(std::int32_t x);
@@ -113,7 +125,14 @@ class Speakers {
   void CatchUpEdges(TimeNs now);
   std::size_t RunDirect(SourceId left, SourceId right, std::span<const TimeNs> times,
                         std::span<const std::int32_t> leftLevels,
-                        std::span<const std::int32_t> rightLevels, std::size_t i, TimeNs edge);
+                        std::span<const std::int32_t> rightLevels, std::size_t i, TimeNs edge,
+                        const RunFacts& facts);
+  static bool Spaced(std::span<const TimeNs> times, const RunFacts& facts);
+  bool SteadyAc(int group) const;
+  std::size_t RunSteady(SourceId left, SourceId right, std::span<const TimeNs> times,
+                        std::span<const std::int32_t> leftLevels,
+                        std::span<const std::int32_t> rightLevels, std::size_t i, std::size_t end,
+                        const RunFacts& facts);
   TimeNs NextEdge() const;
   void Integrate(TimeNs now);
   void Emit(std::int32_t directLeft, std::int32_t directRight, std::int32_t acLeft,
@@ -134,7 +153,10 @@ class Speakers {
   bool pullingStreams_ = false;
   bool acCoupling_ = true;
   std::size_t blockSamples_;
-  std::vector<std::int16_t> block_;  // blockSamples_ long; the first blockUsed_ are rendered
+  // blockSamples_ long and one frame more, which a run may write ahead; the first blockUsed_
+  // are rendered.
+  static constexpr std::size_t kSpareSamples = 2;
+  std::vector<std::int16_t> block_;
   std::size_t blockUsed_ = 0;
   Sink sink_;
 };

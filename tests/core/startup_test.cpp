@@ -82,20 +82,31 @@ TEST(Startup, ModuleThatFailsToLoadIsNotKept) {
   EXPECT_TRUE(coreState.loadFailed);
 }
 
+int refusedDevice = -1;
+void NoteRefused(std::uint8_t device) {
+  refusedDevice = device;
+}
+
 TEST(Startup, PlaysTheCommandLineModuleOnTheRequestedDeviceAndStopsAtTheEnd) {
   struct Case {
     std::optional<std::uint8_t> device;
     std::optional<std::uint16_t> rate;
+    pc::SoundBlasterModel card;
     std::uint8_t playedOn;
     std::uint16_t rateAfter;
+    int refused;  // what the host heard of, or -1
   };
+  using pc::SoundBlasterModel;
   const Case cases[] = {
-      {std::nullopt, std::nullopt, PcSpeaker, 18078},
-      {LptDac, 44100, LptDac, 44191},
-      {SoundBlaster, std::nullopt, PcSpeaker, 18078},  // no card was found
+      {std::nullopt, std::nullopt, SoundBlasterModel::kSb16, PcSpeaker, 18078, -1},
+      {LptDac, 44100, SoundBlasterModel::kSb16, LptDac, 44191, -1},
+      {Sb16Stereo, 44100, SoundBlasterModel::kSb16, Sb16Stereo, 43478, -1},
+      // Refused as the Play Device dialog refuses it: no card, or one without the SB 16's DSP.
+      {SoundBlaster, std::nullopt, SoundBlasterModel::kNone, PcSpeaker, 18078, SoundBlaster},
+      {Sb16Mono, std::nullopt, SoundBlasterModel::kSbPro, PcSpeaker, 18078, Sb16Mono},
   };
   for (const Case& c : cases) {
-    TestMachine t;
+    TestMachine t(16u << 20, true, pc::SoundBlasterConfig{c.card});
     testing_support::ModFile song;
     song.samples[0].lengthWords = 100;
     t.root().Write("SONG.MOD", song.Bytes());
@@ -103,12 +114,14 @@ TEST(Startup, PlaysTheCommandLineModuleOnTheRequestedDeviceAndStopsAtTheEnd) {
     const pc::FarPtr biosTimer = t.machine().vectors().Get(8);
     int lptFrames = 0;
     t.machine().lpt1Dac().tap().SetSink([&lptFrames](pc::TimeNs, auto) { ++lptFrames; });
-    startRequest = StartRequest{c.device, c.rate};
+    refusedDevice = -1;
+    startRequest = StartRequest{c.device, c.rate, NoteRefused};
     t.machine().keyboard().Push(0x1B, pc::scan::kEsc);
     EXPECT_EQ(t.machine().Run(ProgramMain), 0);
     startRequest = StartRequest{};
     EXPECT_EQ(playback.startedDevice, c.playedOn);
     EXPECT_EQ(settings.mixingRate, c.rateAfter);
+    EXPECT_EQ(refusedDevice, c.refused);
     EXPECT_EQ(lptFrames > 0, c.playedOn == LptDac);
     EXPECT_FALSE(playing) << "stopped after the loop";
     EXPECT_EQ(t.machine().vectors().Get(8), biosTimer);

@@ -236,6 +236,36 @@ TEST_F(Mixer, CrossfedSixteenBitStereoFollowsTheShiftsExactly) {
   }
 }
 
+// Every frame of an odd-sized block, with sums that wrap around 16 bits: L = c1 + c4 and
+// R = c2 + c3, doubled in stereo, added in mono.
+TEST_F(Mixer, SixteenBitFramesAreTheSidesSumsWrappedInEveryFrame) {
+  SetBlockGeometry(361);
+  std::uint32_t state = 11;
+  std::vector<std::uint16_t> words(4 * 361);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    state = state * 1664525u + 1013904223u;
+    words[i] = static_cast<std::uint16_t>(state >> 16);
+    soundBuffer.scopeSource[2 * i] = static_cast<std::uint8_t>(words[i]);
+    soundBuffer.scopeSource[2 * i + 1] = static_cast<std::uint8_t>(words[i] >> 8);
+  }
+  for (const bool stereo : {true, false}) {
+    Format(stereo, true, false, stereo ? 4 : 2);
+    ConvertBlock();
+    const std::vector<std::uint8_t> out = Converted();
+    for (std::size_t f = 0; f < 361; ++f) {
+      const auto left = static_cast<std::uint16_t>(words[4 * f] + words[4 * f + 3]);
+      const auto right = static_cast<std::uint16_t>(words[4 * f + 1] + words[4 * f + 2]);
+      const std::size_t at = f * (stereo ? 4 : 2);
+      if (stereo) {
+        ASSERT_EQ(out[at] | out[at + 1] << 8, static_cast<std::uint16_t>(2 * left)) << f;
+        ASSERT_EQ(out[at + 2] | out[at + 3] << 8, static_cast<std::uint16_t>(2 * right)) << f;
+      } else {
+        ASSERT_EQ(out[at] | out[at + 1] << 8, static_cast<std::uint16_t>(left + right)) << f;
+      }
+    }
+  }
+}
+
 TEST_F(Mixer, BlocksAlternateAndTheReadPositionFollowsThePassToggle) {
   EXPECT_EQ(passToggle, 0);
   MixBlock();

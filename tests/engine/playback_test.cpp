@@ -307,7 +307,7 @@ TEST_F(Playing, AdlibResetsAndSetsUpTheFmChipInOrderAndHoldsItNearTheCrest) {
   EXPECT_EQ(opl.Register(0x40), 0x3F) << "the stop resets the chip";
 }
 
-TEST_F(Playing, ACardDeviceWithoutTheCardDriverPlaysOnTheSpeaker) {
+TEST_F(Playing, ACardDeviceWithoutACardPlaysOnTheSpeaker) {
   Load(SongBytes(true));
   for (const std::uint8_t device :
        {std::uint8_t{SoundBlaster}, std::uint8_t{Sb16Stereo}, std::uint8_t{200}}) {

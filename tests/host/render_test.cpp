@@ -14,6 +14,7 @@
 #include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
+#include "engine/sound_card.h"
 #include "support/mod_file.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -45,6 +46,7 @@ struct DeviceCase {
   const char* name;
   std::uint16_t framesPerTick;  // at the default 18,000 Hz requested
   std::uint16_t rate;
+  const char* card = "sb16";
 };
 
 class RenderDevice : public ::testing::TestWithParam<DeviceCase> {};
@@ -55,8 +57,10 @@ TEST_P(RenderDevice, TheDemoSongLastsItsTicksAndIsHeard) {
   const DeviceCase& c = GetParam();
   TempDir dir;
   const auto wav = dir.path() / "demo.wav";
-  const auto run = RunOndascope("--render " + Quoted(wav) + " --device " + c.name, true);
+  const auto run =
+      RunOndascope("--render " + Quoted(wav) + " --device " + c.name + " --card " + c.card, true);
   ASSERT_EQ(run.exitCode, 0) << run.text;
+  EXPECT_EQ(run.text, "") << "nothing refused";
   const auto contents = ReadWav(wav);
   ASSERT_EQ(contents.info.samplerate, 48000);
   ASSERT_EQ(contents.info.channels, 2);
@@ -76,24 +80,38 @@ TEST_P(RenderDevice, TheDemoSongLastsItsTicksAndIsHeard) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Render, RenderDevice,
-                         ::testing::Values(DeviceCase{"lpt", 361, 18078},
-                                           DeviceCase{"lptstereo", 361, 18078},
-                                           DeviceCase{"stereoinone", 361, 18078},
-                                           DeviceCase{"speaker", 361, 18078},
-                                           DeviceCase{"adlib", 361, 18078}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// Every device on every card kind that allows it (the Play Device dialog's rules).
+INSTANTIATE_TEST_SUITE_P(
+    Render, RenderDevice,
+    ::testing::Values(DeviceCase{"lpt", 361, 18078}, DeviceCase{"lptstereo", 361, 18078},
+                      DeviceCase{"stereoinone", 361, 18078}, DeviceCase{"speaker", 361, 18078},
+                      DeviceCase{"adlib", 361, 18078}, DeviceCase{"sb", 363, 18181},
+                      DeviceCase{"sb20", 363, 18181}, DeviceCase{"sbpro", 363, 18181},
+                      DeviceCase{"sb16mono", 363, 18181}, DeviceCase{"sb16stereo", 363, 18181},
+                      DeviceCase{"sblpt", 361, 18078}, DeviceCase{"sb", 363, 18181, "sbpro"},
+                      DeviceCase{"sb20", 357, 17857, "sbpro"},
+                      DeviceCase{"sbpro", 357, 17857, "sbpro"},
+                      DeviceCase{"sblpt", 361, 18078, "sbpro"},
+                      DeviceCase{"sb", 363, 18181, "sb20"}, DeviceCase{"sb20", 357, 17857, "sb20"},
+                      DeviceCase{"sblpt", 361, 18078, "sb20"}, DeviceCase{"sb", 363, 18181, "sb"},
+                      DeviceCase{"sblpt", 361, 18078, "sb"}),
+    [](const auto& info) {
+      return std::string(info.param.name) + "_on_" + std::string(info.param.card);
+    });
 
-// The mixer's blocks for the demo song on `LptDac` at 44,191 Hz, as ConvertBlock writes them.
-std::vector<std::uint8_t> ConvertedBlocks(std::size_t blocks) {
+// The mixer's blocks for the demo song as ConvertBlock writes them for `device`.
+std::vector<std::uint8_t> ConvertedBlocks(std::uint8_t device, std::uint16_t rate,
+                                          std::size_t blocks) {
   testing_support::TestMachine t;
   settings = Settings{};
   InitSequencer();
   EngineDefaults();
   EngineStartup();
   LoadDemoSong(t);
-  settings.playDevice = LptDac;
-  SetMixingRate(50000);
+  soundCard.present = soundCard.sb16Present = device == Sb16Mono;
+  settings.playDevice = device;
+  SetMixingRate(rate);
+  playback.sixteenBitOutput = device == Sb16Mono;
   ResetSequencer();
   std::vector<std::uint8_t> bytes;
   for (std::size_t b = 0; b < blocks; ++b) {
@@ -102,10 +120,11 @@ std::vector<std::uint8_t> ConvertedBlocks(std::size_t blocks) {
     ConvertBlock();
     const std::uint8_t* start =
         soundBuffer.outputArea + (mixer.currentBlock == OutputBlock::kB ? BlockBOffset() : 0);
-    bytes.insert(bytes.end(), start, start + playback.framesPerTick);
+    bytes.insert(bytes.end(), start, start + BlockBOffset());
   }
   FreeModule();
   InitSequencer();
+  soundCard = SoundCard{};
   return bytes;
 }
 
@@ -127,7 +146,7 @@ TEST(Render, TheLpt1TapHoldsTheConvertedBytesAt44191Hz) {
   // every converted block in turn.
   constexpr std::size_t kFrames = 883;
   const std::size_t blocks = contents.samples.size() / kFrames;
-  const std::vector<std::uint8_t> converted = ConvertedBlocks(blocks);
+  const std::vector<std::uint8_t> converted = ConvertedBlocks(LptDac, 50000, blocks);
   std::size_t differences = 0;
   for (std::size_t i = 0; i < contents.samples.size(); ++i) {
     const int expected = i < 2 * kFrames ? 128 : converted[i - 2 * kFrames];
@@ -140,17 +159,72 @@ TEST(Render, TheLpt1TapHoldsTheConvertedBytesAt44191Hz) {
   EXPECT_GT(testing_support::Rms(contents.samples, 2 * kFrames, contents.samples.size()), 1000);
 }
 
-TEST(Render, CardDevicesAreRefusedForNowAndTheSpeakerPlays) {
+// The start-up blocks: the card's first block at the rate detection left; one sample of the
+// next, which the card plays at the block's end before the handler's reset stops it; block A
+// (silence) again from the restart at the song's rate. Then exactly the words ConvertBlock wrote.
+TEST(Render, TheSbTapOnSb16MonoHoldsTheConvertedWordsAfterTheStartUpBlocks) {
   TempDir dir;
-  for (const char* name : {"sb", "sb20", "sbpro", "sb16mono", "sb16stereo", "sblpt"}) {
-    const auto tap = dir.path() / "speaker.wav";
-    const auto run = RunOndascope("--render " + Quoted(dir.path() / "mix.wav") + " --device " +
-                                      name + " --seconds 0.5 --tap speaker " + Quoted(tap),
-                                  true);
-    EXPECT_EQ(run.exitCode, 0) << name;
-    EXPECT_NE(run.text.find("needs the Sound Blaster driver"), std::string::npos) << run.text;
-    EXPECT_GT(ReadWav(tap).info.frames, 9000) << name << ": 19,244 frames a second";
+  const auto tap = dir.path() / "sb.wav";
+  const auto run = RunOndascope("--render " + Quoted(dir.path() / "mix.wav") +
+                                    " --device sb16mono --seconds 3 --tap sb " + Quoted(tap),
+                                true);
+  ASSERT_EQ(run.exitCode, 0) << run.text;
+  const auto contents = ReadWav(tap);
+  EXPECT_EQ(contents.info.samplerate, 18181);
+  EXPECT_EQ(contents.info.channels, 1);
+  EXPECT_EQ(contents.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  constexpr std::size_t kFrames = 363;
+  constexpr std::size_t kStartUp = 2 * kFrames + 1;
+  ASSERT_GT(contents.samples.size(), 100 * kFrames);
+  const std::size_t blocks = contents.samples.size() / kFrames;
+  const std::vector<std::uint8_t> converted = ConvertedBlocks(Sb16Mono, 18000, blocks);
+  std::size_t differences = 0;
+  for (std::size_t i = 0; i < contents.samples.size(); ++i) {
+    const std::size_t k = i - kStartUp;
+    const auto expected =
+        i < kStartUp ? 0 : static_cast<short>(converted[2 * k] | converted[2 * k + 1] << 8);
+    if (contents.samples[i] != expected && differences++ < 5) {
+      ADD_FAILURE() << "frame " << i << ": " << contents.samples[i] << " instead of " << expected;
+    }
   }
+  EXPECT_EQ(differences, 0u);
+  EXPECT_GT(testing_support::Rms(contents.samples, kStartUp, contents.samples.size()), 1000);
+}
+
+// As the Play Device dialog refuses them: the program's start device plays instead.
+TEST(Render, DevicesTheCardCannotServeAreRefusedAndTheSpeakerPlays) {
+  TempDir dir;
+  const auto tap = dir.path() / "speaker.wav";
+  struct Case {
+    const char* card;
+    const char* device;
+  };
+  const Case cases[] = {{"none", "sb"},       {"none", "sb20"},       {"none", "sbpro"},
+                        {"none", "sb16mono"}, {"none", "sblpt"},      {"sb", "sb20"},
+                        {"sb20", "sbpro"},    {"sbpro", "sb16stereo"}};
+  for (const Case& c : cases) {
+    const auto run =
+        RunOndascope("--render " + Quoted(dir.path() / "mix.wav") + " --card " + c.card +
+                         " --device " + c.device + " --seconds 0.5 --tap speaker " + Quoted(tap),
+                     true);
+    EXPECT_EQ(run.exitCode, 0) << c.device;
+    EXPECT_NE(run.text.find("cannot serve"), std::string::npos) << run.text;
+    EXPECT_GT(ReadWav(tap).info.frames, 9000) << c.device << ": 19,244 frames a second";
+  }
+  // A program run hears of it from its start-up.
+  const auto run = RunOndascope(
+      "--card none --device sb16stereo --screenshot " + Quoted(dir.path() / "x.png"), true);
+  EXPECT_EQ(run.exitCode, 0) << run.text;
+  EXPECT_NE(run.text.find("cannot serve \"SB 16 ASP Stereo\""), std::string::npos) << run.text;
+}
+
+// A card jumpered on a DMA channel the program does not arm never plays a block.
+TEST(Render, ADeviceThatNeverPlaysEndsTheRender) {
+  TempDir dir;
+  const auto run = RunOndascope(
+      "--render " + Quoted(dir.path() / "mix.wav") + " --card sb,dma=3 --device sb", true);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.text.find("has played nothing"), std::string::npos) << run.text;
 }
 
 TEST(Render, BadInputEndsCleanly) {

@@ -1,6 +1,7 @@
 // The machine's DMA controllers and Sound Blaster cards at the port level.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,16 @@ std::uint16_t Read16(std::uint16_t port) {
   return static_cast<std::uint16_t>(low | In(port) << 8);
 }
 
-// A source that flips between two levels every 37 µs by itself, as the speaker's cone does.
+// A source that flips between two levels every 37 µs by itself, as the speaker's cone does;
+// parked, it stays at one level from the start.
 class Blinker : public Speakers::EdgeSource {
  public:
-  explicit Blinker(Speakers& speakers)
+  Blinker(Speakers& speakers, bool parked)
       : speakers_(speakers),
-        id_(speakers.AddSource(Speakers::Pan::kCentre, Speakers::Coupling::kAc)) {
+        id_(speakers.AddSource(Speakers::Pan::kCentre, Speakers::Coupling::kAc)),
+        next_(parked ? kNever : 5'000) {
     speakers_.AddEdgeSource(*this);
+    if (parked) speakers_.SetLevel(id_, 0, 7'000);
   }
   ~Blinker() override { speakers_.RemoveEdgeSource(*this); }
   TimeNs NextEdge() override { return next_; }
@@ -48,54 +52,101 @@ class Blinker : public Speakers::EdgeSource {
  private:
   Speakers& speakers_;
   Speakers::SourceId id_;
-  TimeNs next_ = 5'000;
+  TimeNs next_;
   bool on_ = false;
 };
 
+// Runs of changes take shortcuts (a DAC slower than the stream while everything else holds
+// still); each must sound exactly as the changes one by one.
 TEST(Speakers, ARunOfChangesSoundsExactlyAsTheChangesOneByOne) {
-  for (const bool stereo : {true, false}) {
-    Speakers one;
-    Speakers run;
-    SpeakerCapture heardOne(one);
-    SpeakerCapture heardRun(run);
-    Blinker blinkOne(one);
-    Blinker blinkRun(run);
-    const auto pan = [stereo](bool right) {
-      return stereo ? (right ? Speakers::Pan::kRight : Speakers::Pan::kLeft)
-                    : Speakers::Pan::kCentre;
-    };
-    const Speakers::SourceId l1 = one.AddSource(pan(false), Speakers::Coupling::kDirect);
-    const Speakers::SourceId r1 =
-        stereo ? one.AddSource(pan(true), Speakers::Coupling::kDirect) : l1;
-    const Speakers::SourceId l2 = run.AddSource(pan(false), Speakers::Coupling::kDirect);
-    const Speakers::SourceId r2 =
-        stereo ? run.AddSource(pan(true), Speakers::Coupling::kDirect) : l2;
-    std::vector<TimeNs> times;
-    std::vector<std::int32_t> lefts;
-    std::vector<std::int32_t> rights;
-    std::uint32_t state = 7;
-    TimeNs t = 1'000;
-    for (int i = 0; i < 3000; ++i) {
-      state = state * 1664525u + 1013904223u;
-      // Mostly a DAC's pace, sometimes two changes at once, sometimes a long pause.
-      t += (state >> 28) == 0 ? 0 : (state >> 28) == 1 ? 300'000 : 22'675 + (state >> 20) % 50;
-      times.push_back(t);
-      lefts.push_back(static_cast<std::int32_t>(state % 65536) - 32768);
-      rights.push_back(static_cast<std::int32_t>((state >> 8) % 65536) - 32768);
-    }
-    for (std::size_t i = 0; i < times.size(); ++i) {
-      one.SetLevel(l1, times[i], lefts[i]);
-      if (stereo) one.SetLevel(r1, times[i], rights[i]);
-    }
-    for (std::size_t i = 0; i < times.size(); i += 100) {
-      run.SetLevels(l2, r2, std::span(times).subspan(i, 100), std::span(lefts).subspan(i, 100),
-                    std::span(rights).subspan(i, 100));
-    }
-    const TimeNs end = t + kNsPerMillisecond;
-    ASSERT_EQ(heardOne.RenderUpTo(end), heardRun.RenderUpTo(end));
-    for (std::size_t f = 0; f < heardOne.frames(); ++f) {
-      ASSERT_EQ(heardOne.Left(f), heardRun.Left(f)) << f;
-      ASSERT_EQ(heardOne.Right(f), heardRun.Right(f)) << f;
+  enum class Layout { kStereo, kMonoOneSource, kMonoTwoSources };
+  enum class Others { kNone, kBlinking, kParked, kParkedUnfiltered, kLoudDirect };
+  for (const bool dacPaceOnly : {false, true}) {
+    for (const Layout layout : {Layout::kStereo, Layout::kMonoOneSource, Layout::kMonoTwoSources}) {
+      for (const Others others : {Others::kNone, Others::kBlinking, Others::kParked,
+                                  Others::kParkedUnfiltered, Others::kLoudDirect}) {
+        SCOPED_TRACE(testing::Message() << dacPaceOnly << " " << static_cast<int>(layout) << " "
+                                        << static_cast<int>(others));
+        Speakers one;
+        Speakers run;
+        SpeakerCapture heardOne(one);
+        SpeakerCapture heardRun(run);
+        std::optional<Blinker> blinkOne;
+        std::optional<Blinker> blinkRun;
+        if (others == Others::kBlinking || others == Others::kParked ||
+            others == Others::kParkedUnfiltered) {
+          blinkOne.emplace(one, others != Others::kBlinking);
+          blinkRun.emplace(run, others != Others::kBlinking);
+        }
+        one.SetAcCoupling(others != Others::kParkedUnfiltered);
+        run.SetAcCoupling(others != Others::kParkedUnfiltered);
+        if (others == Others::kLoudDirect) {
+          // Sums beyond 16 bits, clipped.
+          one.SetLevel(one.AddSource(Speakers::Pan::kLeft, Speakers::Coupling::kDirect), 0, 20'000);
+          run.SetLevel(run.AddSource(Speakers::Pan::kLeft, Speakers::Coupling::kDirect), 0, 20'000);
+        }
+        const bool stereo = layout == Layout::kStereo;
+        const auto pan = [stereo](bool right) {
+          return stereo ? (right ? Speakers::Pan::kRight : Speakers::Pan::kLeft)
+                        : Speakers::Pan::kCentre;
+        };
+        const auto add = [&](Speakers& speakers, bool right) {
+          if (layout == Layout::kMonoTwoSources) {
+            return speakers.AddSource(right ? Speakers::Pan::kRight : Speakers::Pan::kLeft,
+                                      Speakers::Coupling::kDirect);
+          }
+          return speakers.AddSource(pan(right), Speakers::Coupling::kDirect);
+        };
+        const Speakers::SourceId l1 = add(one, false);
+        const Speakers::SourceId r1 = layout == Layout::kMonoOneSource ? l1 : add(one, true);
+        const Speakers::SourceId l2 = add(run, false);
+        const Speakers::SourceId r2 = layout == Layout::kMonoOneSource ? l2 : add(run, true);
+
+        std::vector<TimeNs> times;
+        std::vector<std::int32_t> lefts;
+        std::vector<std::int32_t> rights;
+        std::uint32_t state = 7;
+        TimeNs t = 1'000;
+        for (int i = 0; i < 30'000; ++i) {
+          state = state * 1664525u + 1013904223u;
+          const std::uint32_t pick = state >> 28;
+          // Mostly a DAC's pace (22,675 ns is 44,100 Hz, 20,834 ns the closest to the stream's
+          // period that keeps one change a sample), sometimes a long pause, and in the mixed
+          // pace sometimes two changes at once or closer than a period.
+          if (pick == 0 && !dacPaceOnly) {
+            t += 0;
+          } else if (pick == 1 && !dacPaceOnly) {
+            t += 9'000;
+          } else if (pick == 2) {
+            t += 300'000;
+          } else if (pick == 3) {
+            t += 20'834;
+          } else {
+            t += 22'675 + (state >> 20) % 50;
+          }
+          times.push_back(t);
+          const std::int32_t left = static_cast<std::int32_t>(state % 65536) - 32768;
+          lefts.push_back(left);
+          rights.push_back(layout == Layout::kMonoTwoSources
+                               ? left
+                               : static_cast<std::int32_t>((state >> 8) % 65536) - 32768);
+        }
+        for (std::size_t i = 0; i < times.size(); ++i) {
+          one.SetLevel(l1, times[i], lefts[i]);
+          if (r1 != l1) one.SetLevel(r1, times[i], rights[i]);
+        }
+        const Speakers::RunFacts facts{dacPaceOnly ? 20'834 : 0, true};
+        for (std::size_t i = 0; i < times.size(); i += 100) {
+          run.SetLevels(l2, r2, std::span(times).subspan(i, 100), std::span(lefts).subspan(i, 100),
+                        std::span(rights).subspan(i, 100), facts);
+        }
+        const TimeNs end = t + kNsPerMillisecond;
+        ASSERT_EQ(heardOne.RenderUpTo(end), heardRun.RenderUpTo(end));
+        for (std::size_t f = 0; f < heardOne.frames(); ++f) {
+          ASSERT_EQ(heardOne.Left(f), heardRun.Left(f)) << f;
+          ASSERT_EQ(heardOne.Right(f), heardRun.Right(f)) << f;
+        }
+      }
     }
   }
 }
