@@ -4,6 +4,8 @@
 #include "core/resident.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "core/transport_commands.h"
+#include "engine/sequencer.h"
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
 #include "gfx/palette.h"
@@ -30,17 +32,26 @@ void HandleMouse() {
     PanelDispatch();
     return;
   }
-  // The display areas are offered the click first once they take clicks.
-  PanelDispatch();
+  if (!DisplayAreaClick()) PanelDispatch();
   ClearMouseEvents();
+}
+
+// A song that has come to its end makes way for the next file of the list.
+void AdvanceAtSongEnd() {
+  if (playing && sequencer.songEnded != 0) NextFile();
 }
 }  // namespace
 
+void MainLoopPass() {
+  DisplayPass();
+  HandleKeyboard();
+  HandleMouse();
+  AdvanceAtSongEnd();
+}
+
 void MainLoop() {
   do {
-    DisplayPass();
-    HandleKeyboard();
-    HandleMouse();
+    MainLoopPass();
   } while (!coreState.quitRequested);
 }
 
