@@ -16,6 +16,17 @@ struct ModFile {
     std::uint8_t volume = 64;
     std::uint16_t repeatStartWords = 0;
     std::uint16_t repeatLengthWords = 1;
+    std::vector<std::uint8_t> data{};  // the sample's bytes; empty: a generated ramp
+  };
+  // One note of a pattern, written over `patternFill`.
+  struct Cell {
+    int pattern = 0;
+    int row = 0;
+    int channel = 0;
+    int sample = 0;  // 1..31, 0 = none
+    std::uint16_t period = 0;
+    std::uint8_t effect = 0;
+    std::uint8_t parameter = 0;
   };
 
   std::string title = "test song";
@@ -26,6 +37,7 @@ struct ModFile {
   std::string signature = "M.K.";  // empty: a 15-sample file
   int patterns = 1;
   std::uint8_t patternFill = 0;  // every pattern byte
+  std::vector<Cell> cells;
 
   std::vector<std::uint8_t> Bytes() const {
     std::vector<std::uint8_t> out;
@@ -51,10 +63,21 @@ struct ModFile {
     out.push_back(restart);
     for (std::size_t i = 0; i < 128; ++i) out.push_back(orders[i]);
     if (!signature.empty()) put(signature, 4);
+    const std::size_t patternStart = out.size();
     out.insert(out.end(), static_cast<std::size_t>(patterns) * 1024, patternFill);
+    for (const Cell& cell : cells) {
+      std::uint8_t* bytes =
+          out.data() + patternStart + cell.pattern * 1024 + cell.row * 16 + cell.channel * 4;
+      bytes[0] = static_cast<std::uint8_t>((cell.sample & 0xF0) | (cell.period >> 8));
+      bytes[1] = static_cast<std::uint8_t>(cell.period);
+      bytes[2] = static_cast<std::uint8_t>((cell.sample & 0x0F) << 4 | (cell.effect & 0x0F));
+      bytes[3] = cell.parameter;
+    }
     for (std::size_t i = 0; i < headers; ++i) {
-      for (std::uint32_t b = 0; b < samples[i].lengthWords * 2u; ++b) {
-        out.push_back(static_cast<std::uint8_t>(i * 16 + b));
+      const Sample& s = samples[i];
+      for (std::uint32_t b = 0; b < s.lengthWords * 2u; ++b) {
+        out.push_back(s.data.empty() ? static_cast<std::uint8_t>(i * 16 + b)
+                                     : (b < s.data.size() ? s.data[b] : 0));
       }
     }
     return out;
