@@ -23,28 +23,40 @@ std::uint32_t ColourOf(const Vga& vga, std::uint8_t dacIndex) {
   return DacToRgb(vga.dac().Entry(dacIndex & vga.dac().PelMask()));
 }
 
-void SixteenColours(const Vga& vga, std::array<std::uint32_t, 256>& palette) {
+template <std::size_t N>
+void SixteenColours(const Vga& vga, std::array<std::uint32_t, N>& palette) {
   for (int c = 0; c < 16; ++c) {
     palette[c] = ColourOf(vga, vga.attribute().DacIndex(static_cast<std::uint8_t>(c)));
   }
 }
 
-// Eight pixels of one byte column of the four planes.
-inline void SpreadByte(const std::uint8_t* const planes[4], std::size_t offset,
-                       const std::uint32_t* palette, std::uint32_t* out) {
+// Eight pixels of one byte column of the four planes; answers the colour indices they use, a
+// bit each.
+inline std::uint16_t SpreadByte(const std::uint8_t* const planes[4], std::size_t offset,
+                                const std::uint32_t* palette, std::uint32_t* out) {
   const std::uint64_t indices =
       kSpread.table[planes[0][offset]] | kSpread.table[planes[1][offset]] << 1 |
       kSpread.table[planes[2][offset]] << 2 | kSpread.table[planes[3][offset]] << 3;
-  for (int i = 0; i < 8; ++i) out[i] = palette[(indices >> (8 * i)) & 0x0F];
+  unsigned used = 0;
+  for (int i = 0; i < 8; ++i) {
+    const unsigned index = (indices >> (8 * i)) & 0x0F;
+    out[i] = palette[index];
+    used |= 1u << index;
+  }
+  return static_cast<std::uint16_t>(used);
 }
 
-void PlanarRow(const Vga& vga, std::uint16_t offset, int bytes, const std::uint32_t* palette,
-               std::uint32_t* out) {
+// One row; answers the colour indices it holds.
+std::uint16_t PlanarRow(const Vga& vga, std::uint16_t offset, int bytes,
+                        const std::uint32_t* palette, std::uint32_t* out) {
   const std::uint8_t* const planes[4] = {vga.planes().Plane(0), vga.planes().Plane(1),
                                          vga.planes().Plane(2), vga.planes().Plane(3)};
+  std::uint16_t used = 0;
   for (int column = 0; column < bytes; ++column) {
-    SpreadByte(planes, static_cast<std::uint16_t>(offset + column), palette, out + 8 * column);
+    used |=
+        SpreadByte(planes, static_cast<std::uint16_t>(offset + column), palette, out + 8 * column);
   }
+  return used;
 }
 
 }  // namespace
@@ -61,12 +73,13 @@ const RgbImage& VgaRenderer::Render(const Vga& vga) {
   state.start = vga.crtc().StartAddress();
   state.enabled = vga.attribute().DisplayEnabled();
   const int lines = timing.displayLines / std::max(1, vga.crtc().ScanLinesPerRow());
+  std::array<std::uint32_t, 16> palette{};
   switch (state.kind) {
     case Vga::Kind::kPlanar:
       state.width = timing.displayCharacters * 8;
       state.height = lines;
       state.stride = vga.crtc().Register(VgaCrtc::kOffset) * 2;
-      if (state.enabled) SixteenColours(vga, state.palette);
+      if (state.enabled) SixteenColours(vga, palette);
       break;
     case Vga::Kind::kChained:
       state.width = timing.displayCharacters * 4;
@@ -93,8 +106,13 @@ const RgbImage& VgaRenderer::Render(const Vga& vga) {
   }
   if (state.kind == Vga::Kind::kPlanar) {
     const bool full = !valid_ || !(state == state_);
+    std::uint16_t recoloured = 0;
+    for (int c = 0; c < 16; ++c) {
+      if (palette[c] != palette_[c]) recoloured = static_cast<std::uint16_t>(recoloured | 1u << c);
+    }
     state_ = state;
-    RenderPlanar(vga, full);
+    palette_ = palette;
+    RenderPlanar(vga, full, recoloured);
     valid_ = true;
     return image_;
   }
@@ -108,14 +126,15 @@ const RgbImage& VgaRenderer::Render(const Vga& vga) {
   return image_;
 }
 
-void VgaRenderer::RenderPlanar(const Vga& vga, bool full) {
+void VgaRenderer::RenderPlanar(const Vga& vga, bool full, std::uint16_t recoloured) {
   const VgaMemory& memory = vga.planes();
   if (memory.Generation() < seenGeneration_) full = true;  // the counter wrapped
   const int bytes = state_.width / 8;
+  rowColours_.resize(static_cast<std::size_t>(state_.height));
   for (int y = 0; y < state_.height; ++y) {
     const auto offset = static_cast<std::uint16_t>(state_.start + y * state_.stride);
     if (!full) {
-      bool changed = false;
+      bool changed = (rowColours_[static_cast<std::size_t>(y)] & recoloured) != 0;
       const int blocks = ((offset & 63) + bytes + 63) >> VgaMemory::kBlockShift;
       for (int b = 0; b < blocks && !changed; ++b) {
         const auto inBlock = static_cast<std::uint16_t>(offset + (b << VgaMemory::kBlockShift));
@@ -124,8 +143,9 @@ void VgaRenderer::RenderPlanar(const Vga& vga, bool full) {
       redrawn_[static_cast<std::size_t>(y)] = changed;
       if (!changed) continue;
     }
-    PlanarRow(vga, offset, bytes, state_.palette.data(),
-              image_.pixels.data() + static_cast<std::size_t>(y) * state_.width);
+    rowColours_[static_cast<std::size_t>(y)] =
+        PlanarRow(vga, offset, bytes, palette_.data(),
+                  image_.pixels.data() + static_cast<std::size_t>(y) * state_.width);
   }
   seenGeneration_ = memory.Generation();
 }

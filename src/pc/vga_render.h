@@ -24,12 +24,13 @@ constexpr std::uint32_t DacToRgb(const DacColour& c) {
 }
 
 // Turns what the card shows into RGB: mode 12h's 640 × 480 from the start address, mode 13h's
-// 320 × 200, the 80 × 25 text screen with the 8 × 16 font. It keeps the last picture and redraws
-// only the rows whose display memory changed while nothing else (palette, start, mode) did.
+// 320 × 200, the 80 × 25 text screen with the 8 × 16 font. In the 16-colour mode it keeps the
+// last picture and redraws only the rows whose display memory changed, or which hold a colour
+// whose DAC entry or attribute register changed, while the mode and start stay.
 class VgaRenderer {
  public:
   const RgbImage& Render(const Vga& vga);
-  // Whether the last Render redrew row y (every row after a change of mode, start or palette).
+  // Whether the last Render redrew row y (every row after a change of mode or start).
   bool RowRedrawn(int y) const { return redrawn_[static_cast<std::size_t>(y)] != 0; }
   // The colour a border pixel shows (overscan register through the DAC).
   static std::uint32_t BorderColour(const Vga& vga);
@@ -45,15 +46,20 @@ class VgaRenderer {
     int width = 0;
     int height = 0;
     bool enabled = false;
-    std::array<std::uint32_t, 256> palette{};
     bool operator==(const State&) const = default;
   };
-  void RenderPlanar(const Vga& vga, bool full);
+  // `recoloured`: bit c set when colour c shows differently from the last picture.
+  void RenderPlanar(const Vga& vga, bool full, std::uint16_t recoloured);
   void RenderChained(const Vga& vga);
   void RenderText(const Vga& vga);
 
   RgbImage image_;
   std::vector<std::uint8_t> redrawn_;
+  // The 16-colour mode: what each colour index showed, and per row a bit for each colour index
+  // its pixels hold, so that a palette change redraws only the rows that show the colour
+  // (the psychedelic lights change three DAC entries every pass).
+  std::array<std::uint32_t, 16> palette_{};
+  std::vector<std::uint16_t> rowColours_;
   State state_;
   bool valid_ = false;
   std::uint32_t seenGeneration_ = 0;

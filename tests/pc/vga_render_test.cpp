@@ -45,6 +45,42 @@ TEST_F(Picture, PlanarPixelsGoThroughTheAttributeRegistersAndTheDac) {
   EXPECT_EQ(renderer.Render(vga).At(600, 470), 0x00FF00u);
 }
 
+TEST_F(Picture, APaletteChangeRedrawsOnlyTheRowsShowingTheColour) {
+  machine.video().SetMode(0x12);
+  for (std::uint8_t i = 0; i < 16; ++i) vga.attribute().SetRegister(i, i);  // as the panel has it
+  SetPixel(vga, 100, 20, 6);
+  SetPixel(vga, 7, 300, 6);
+  SetPixel(vga, 50, 40, 3);
+  renderer.Render(vga);
+  auto redrawn = [&] {
+    std::vector<int> rows;
+    for (int y = 0; y < 480; ++y) {
+      if (renderer.RowRedrawn(y)) rows.push_back(y);
+    }
+    return rows;
+  };
+  renderer.Render(vga);
+  EXPECT_EQ(redrawn(), std::vector<int>{}) << "nothing changed";
+  vga.dac().SetEntry(6, DacColour{63, 0, 0});
+  const RgbImage& image = renderer.Render(vga);
+  EXPECT_EQ(redrawn(), (std::vector<int>{20, 300}));
+  EXPECT_EQ(image.At(100, 20), 0xFF0000u);
+  EXPECT_EQ(image.At(7, 300), 0xFF0000u);
+  // The attribute register of colour 3 now names DAC entry 6: only row 40 shows it.
+  vga.attribute().SetRegister(3, 6);
+  EXPECT_EQ(renderer.Render(vga).At(50, 40), 0xFF0000u);
+  EXPECT_EQ(redrawn(), std::vector<int>{40});
+  // Colour 0 is on every other row; a row drawn over loses the colours it no longer shows.
+  vga.dac().SetEntry(0, DacColour{0, 0, 63});
+  renderer.Render(vga);
+  EXPECT_EQ(redrawn().size(), 480u);
+  SetPixel(vga, 100, 20, 0);
+  renderer.Render(vga);
+  vga.dac().SetEntry(6, DacColour{0, 63, 0});
+  EXPECT_EQ(renderer.Render(vga).At(7, 300), 0x00FF00u);
+  EXPECT_EQ(redrawn(), (std::vector<int>{40, 300})) << "colour 3 shows entry 6 too";
+}
+
 TEST_F(Picture, StartAddressChoosesTheFirstRow) {
   machine.video().SetMode(0x12);
   SetPixel(vga, 0, 330, 15);
