@@ -12,16 +12,9 @@
 #include "gfx/virtual_screen.h"
 #include "pc/program_interface.h"
 #include "screens/main_panel.h"
-#include "visuals/status_fields.h"
+#include "visuals/display_pass.h"
 
 namespace {
-// The display pass paces the loop by waiting for the engine's next block; until the displays
-// exist the loop waits for the machine's next event instead, and only the status fields are
-// kept up to date.
-void DisplayPass() {
-  pc::Halt();
-  if (!coreState.pictureMode) UpdateStatusFields();
-}
 
 // The click that the mouse handler latched. While the button is held the panel dispatch runs
 // every pass (dialog sliders follow the drag) and the flags stay set; once it is released the
@@ -43,7 +36,7 @@ void AdvanceAtSongEnd() {
 }  // namespace
 
 void MainLoopPass() {
-  DisplayPass();
+  displayPass();
   HandleKeyboard();
   HandleMouse();
   AdvanceAtSongEnd();

@@ -18,7 +18,9 @@
 #include "gfx/soft_cursor.h"
 #include "pc/program_interface.h"
 #include "screens/main_panel.h"
+#include "visuals/lights.h"
 #include "visuals/main_screen.h"
+#include "visuals/spectrum.h"
 #include "visuals/status_fields.h"
 #include "visuals/status_panel.h"
 #include "widgets/buttons.h"
@@ -42,7 +44,10 @@ void InitSubsystems() {
   InitButtonToolkit();
   ResidentCheck();
   EngineDefaults();
+  InitSpectrum();
+  InitLights();
   InitConfiguration();
+  InitLevelLights();
   InitStatusPanel();
   EngineStartup();
 }

@@ -15,9 +15,10 @@
 #include "gfx/palette.h"
 #include "gfx/virtual_screen.h"
 #include "pc/program_interface.h"
-#include "screens/display_switches.h"
 #include "screens/message_boxes.h"
+#include "visuals/lights.h"
 #include "visuals/panel_parts.h"
+#include "visuals/scopes.h"
 #include "visuals/spectrum.h"
 
 Button quitButton;
