@@ -140,6 +140,7 @@ void TogglePictureMode() {
   coreState.pictureMode = !leaving;
   if (leaving) {
     EnableAllButtons();
+    MatchTransportToState();
     RedrawScreen();
     MouseShow();
     RedrawAllButtons();

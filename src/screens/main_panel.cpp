@@ -4,6 +4,7 @@
 
 #include "core/core_state.h"
 #include "core/file_list.h"
+#include "core/line_in_link.h"
 #include "core/program.h"
 #include "core/settings.h"
 #include "core/transport_commands.h"
@@ -297,6 +298,19 @@ void DisableTransport() {
   DisableButton(stopButton);
   DisableButton(previousPatternButton);
   DisableButton(nextPatternButton);
+}
+
+void MatchTransportToState() {
+  const std::int8_t transport = coreState.moduleLoaded ? 1 : 0;
+  for (Button* button :
+       {&playButton, &pauseButton, &stopButton, &previousPatternButton, &nextPatternButton}) {
+    button->enabledLevel = transport;
+  }
+  previousFileButton.enabledLevel = fileList.count != 0 && fileList.current != 1 ? 1 : 0;
+  nextFileButton.enabledLevel = fileList.current != fileList.count ? 1 : 0;
+  playButton.latched = playing;
+  pauseButton.latched = coreState.paused;
+  adcButton.latched = lineInMode;
 }
 
 void ShowVoiceLeds() {

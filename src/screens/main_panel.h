@@ -63,5 +63,10 @@ void RefreshFileButtons();
 // Play, Pause, Stop and the two pattern buttons.
 void EnableTransport();
 void DisableTransport();
+// Over the picture, loads and file steps leave the buttons alone: their drawing would land on
+// the picture, and a button disabled there would come back enabled with EnableAllButtons. On
+// the way back the transport, the file buttons and the latches are set to what holds (no
+// drawing: RedrawAllButtons follows), so that Play cannot start a module that is not there.
+void MatchTransportToState();
 // The four voice LEDs from the engine's enable flags.
 void ShowVoiceLeds();

@@ -259,6 +259,43 @@ TEST(Transport, PictureModeRefusedWithoutMemoryLeavesThePanelAsItWas) {
   EXPECT_TRUE(playing);
 }
 
+// Over the picture the loads leave the panel's buttons alone; back on the panel they show
+// what holds: no transport without a module, Play latched only while the song plays.
+TEST(Transport, ButtonsLeftAloneOverThePictureShowTheStateOnTheWayBack) {
+  struct Case {
+    const char* what;
+    bool pauseFirst;
+    int enters;  // Enter over the picture
+    bool playing, transport, playLatched, pauseLatched, nextFile;
+  };
+  for (const Case c : {
+           Case{"a load that fails", false, 2, false, false, false, false, false},
+           Case{"paused, then a load", true, 1, true, true, true, false, true},
+       }) {
+    SCOPED_TRACE(c.what);
+    Player p;
+    p.Write("A.MOD", kTwoOrders);
+    p.Write("B.MOD", kTwoOrders);
+    p.t().root().Write("C.MOD", std::string("not a module"));
+    p.Start({"C:\\A.MOD", "C:\\B.MOD", "C:\\C.MOD"});
+    if (c.pauseFirst) p.Click(kPauseX, kTopRowY);
+    TogglePictureMode();
+    ASSERT_TRUE(coreState.pictureMode);
+    for (int i = 0; i < c.enters; ++i) p.Key(0x0D, pc::scan::kEnter);
+    p.Click(320, 250);  // any click leaves the picture
+    ASSERT_FALSE(coreState.pictureMode);
+    EXPECT_EQ(playing, c.playing);
+    EXPECT_EQ(playButton.enabledLevel, c.transport ? 1 : 0);
+    EXPECT_EQ(nextPatternButton.enabledLevel, c.transport ? 1 : 0);
+    EXPECT_EQ(playButton.latched, c.playLatched);
+    EXPECT_EQ(pauseButton.latched, c.pauseLatched);
+    EXPECT_EQ(nextFileButton.enabledLevel, c.nextFile ? 1 : 0);
+    EXPECT_EQ(previousFileButton.enabledLevel, 1);
+    p.Click(kPlayX, kTopRowY);
+    EXPECT_EQ(playing, c.playing) << "Play without a module starts nothing";
+  }
+}
+
 TEST(MainLoop, TheSongsEndLoadsTheNextFileAndTheLastOneStops) {
   Player p;
   // One row, then a pattern break past the song's only order: the song ends at once.
