@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -83,5 +85,29 @@ struct ModFile {
     return out;
   }
 };
+
+// A module whose four channels hold one looped 32-byte sine cycle each from row 0 on, at the
+// given periods: channel k sounds at 3,579,546 / (32 · period) Hz for as long as the song plays.
+inline ModFile ToneSong(const std::vector<std::array<std::uint16_t, 4>>& periodsPerOrder) {
+  ModFile song;
+  song.samples[0].lengthWords = 16;
+  song.samples[0].repeatStartWords = 0;
+  song.samples[0].repeatLengthWords = 16;
+  song.samples[0].data.resize(32);
+  for (int i = 0; i < 32; ++i) {
+    const long value = std::lround(100 * std::sin(2 * M_PI * i / 32));
+    song.samples[0].data[i] = static_cast<std::uint8_t>(static_cast<std::int8_t>(value));
+  }
+  song.songLength = static_cast<std::uint8_t>(periodsPerOrder.size());
+  song.patterns = static_cast<int>(periodsPerOrder.size());
+  for (std::size_t order = 0; order < periodsPerOrder.size(); ++order) {
+    song.orders[order] = static_cast<std::uint8_t>(order);
+    for (int channel = 0; channel < 4; ++channel) {
+      const std::uint16_t period = periodsPerOrder[order][channel];
+      song.cells.push_back(ModFile::Cell{static_cast<int>(order), 0, channel, 1, period, 0, 0});
+    }
+  }
+  return song;
+}
 
 }  // namespace testing_support
