@@ -312,4 +312,23 @@ TEST(MainLoop, TheSongsEndLoadsTheNextFileAndTheLastOneStops) {
   EXPECT_FALSE(playButton.latched);
 }
 
+// While the button is held the click stays pending and no display takes it; the release
+// switches the display under the pointer once.
+TEST(MainLoop, AHeldButtonKeepsItsClickUntilTheReleaseSwitchesTheDisplay) {
+  Player p;
+  StartTwoSongs(p);
+  p.SpaceOutPresses();
+  p.Deliver(pc::MouseDriver::Input::MoveTo(80, 60));
+  p.Deliver(pc::MouseDriver::Input::Press(pc::MouseDriver::kLeft));
+  for (int pass = 0; pass < 3; ++pass) p.Pass();
+  EXPECT_TRUE(MouseEventPending());
+  EXPECT_EQ(settings.scopeOn[0], 1);
+  p.Deliver(pc::MouseDriver::Input::Release(pc::MouseDriver::kLeft));
+  p.Pass();
+  EXPECT_FALSE(MouseEventPending());
+  EXPECT_EQ(settings.scopeOn[0], 0);
+  p.Pass();
+  EXPECT_EQ(settings.scopeOn[0], 0);
+}
+
 }  // namespace
