@@ -32,28 +32,46 @@ void SixteenColours(const Vga& vga, std::array<std::uint32_t, N>& palette) {
   }
 }
 
-// Eight pixels from one byte of each plane; answers the colour indices they use, a bit each.
+// Two neighbouring pixels' colour indices as one byte (the first in the low nibble): the colour
+// indices they use, a bit each.
+struct PairColours {
+  std::array<std::uint16_t, 256> table{};
+  constexpr PairColours() {
+    for (int v = 0; v < 256; ++v)
+      table[v] = static_cast<std::uint16_t>(1u << (v & 15) | 1u << (v >> 4));
+  }
+};
+constexpr PairColours kPairColours;
+
+void MakePairPixels(const std::uint32_t* palette, PairPixels& pairs) {
+  for (int v = 0; v < 256; ++v) pairs[v] = {palette[v & 15], palette[v >> 4]};
+}
+
+// Eight pixels from one byte of each plane, two at a time; answers the colour indices they
+// use, a bit each.
 inline std::uint16_t SpreadBytes(std::uint8_t p0, std::uint8_t p1, std::uint8_t p2, std::uint8_t p3,
-                                 const std::uint32_t* palette, std::uint32_t* out) {
+                                 const PairPixels& pairs, std::uint32_t* out) {
   const std::uint64_t indices =
       kSpread.table[p0] | kSpread.table[p1] << 1 | kSpread.table[p2] << 2 | kSpread.table[p3] << 3;
+  // Byte 2k: pixel 2k's index, and pixel 2k + 1's in the high nibble.
+  const std::uint64_t twos = indices | indices >> 4;
   unsigned used = 0;
-  for (int i = 0; i < 8; ++i) {
-    const unsigned index = (indices >> (8 * i)) & 0x0F;
-    out[i] = palette[index];
-    used |= 1u << index;
+  for (int k = 0; k < 4; ++k) {
+    const auto pair = static_cast<std::uint8_t>(twos >> (16 * k));
+    std::memcpy(out + 2 * k, pairs[pair].data(), sizeof(pairs[pair]));
+    used |= kPairColours.table[pair];
   }
   return static_cast<std::uint16_t>(used);
 }
 
 // One row of `bytes` byte columns from display offset `offset` on (wrapping at 64 KiB).
-void PlanarRow(const Vga& vga, std::uint16_t offset, int bytes, const std::uint32_t* palette,
+void PlanarRow(const Vga& vga, std::uint16_t offset, int bytes, const PairPixels& pairs,
                std::uint32_t* out) {
   const std::uint8_t* const planes[4] = {vga.planes().Plane(0), vga.planes().Plane(1),
                                          vga.planes().Plane(2), vga.planes().Plane(3)};
   for (int column = 0; column < bytes; ++column) {
     const auto at = static_cast<std::uint16_t>(offset + column);
-    SpreadBytes(planes[0][at], planes[1][at], planes[2][at], planes[3][at], palette,
+    SpreadBytes(planes[0][at], planes[1][at], planes[2][at], planes[3][at], pairs,
                 out + 8 * column);
   }
 }
@@ -117,6 +135,7 @@ const RgbImage& VgaRenderer::Render(const Vga& vga) {
     }
     state_ = state;
     palette_ = palette;
+    if (full || recoloured != 0) MakePairPixels(palette_.data(), pairPixels_);
     RenderPlanar(vga, full, recoloured);
     valid_ = true;
     return image_;
@@ -202,7 +221,7 @@ void VgaRenderer::RenderPlanar(const Vga& vga, bool full, std::uint16_t recolour
         const int column = word + i;
         if (column >= bytes) break;
         colours[column] = SpreadBytes(now[0][column], now[1][column], now[2][column],
-                                      now[3][column], palette_.data(), out + 8 * column);
+                                      now[3][column], pairPixels_, out + 8 * column);
         first = std::min(first, column);
         last = column;
       }
@@ -270,13 +289,15 @@ void VgaRenderer::RenderText(const Vga& vga) {
 }
 
 void VgaRenderer::RenderPlanes(const Vga& vga, int rows, RgbImage& out) {
-  std::array<std::uint32_t, 256> palette{};
+  std::array<std::uint32_t, 16> palette{};
   SixteenColours(vga, palette);
+  PairPixels pairs;
+  MakePairPixels(palette.data(), pairs);
   out.width = 640;
   out.height = rows;
   out.pixels.assign(static_cast<std::size_t>(rows) * 640, 0);
   for (int y = 0; y < rows; ++y) {
-    PlanarRow(vga, static_cast<std::uint16_t>(y * 80), 80, palette.data(),
+    PlanarRow(vga, static_cast<std::uint16_t>(y * 80), 80, pairs,
               out.pixels.data() + static_cast<std::size_t>(y) * 640);
   }
 }

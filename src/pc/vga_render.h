@@ -23,6 +23,10 @@ constexpr std::uint32_t DacToRgb(const DacColour& c) {
   return widen(c.red) << 16 | widen(c.green) << 8 | widen(c.blue);
 }
 
+// Two neighbouring pixels' colours for each pair of 16-colour indices (the first pixel's
+// index in the low nibble).
+using PairPixels = std::array<std::array<std::uint32_t, 2>, 256>;
+
 // Turns what the card shows into RGB: mode 12h's 640 × 480 from the start address, mode 13h's
 // 320 × 200, the 80 × 25 text screen with the 8 × 16 font. In the 16-colour mode it keeps the
 // last picture and, while the mode and start stay, redraws only the byte columns (eight
@@ -71,6 +75,7 @@ class VgaRenderer {
   // index its pixels hold, so that a palette change redraws only what shows the colour (the
   // psychedelic lights change three DAC entries every pass).
   std::array<std::uint32_t, 16> palette_{};
+  PairPixels pairPixels_{};
   std::vector<std::uint8_t> shownBytes_;
   std::vector<std::uint16_t> columnColours_;
   std::vector<std::uint16_t> rowColours_;
