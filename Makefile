@@ -51,9 +51,10 @@ test-asan: deps $(ASAN_DIR)/CMakeCache.txt
 
 test: test-plain test-asan
 
-# The whole virtual screen with the demo song loaded, as $(BUILD_DIR)/panel.png.
+# The whole virtual screen while the demo song plays as `make run` plays it, as docs/panel.png.
 screenshot: build
-	cd $(BUILD_DIR) && ./ondascope --script $(CURDIR)/tools/panel_screenshot.txt demo.mod
+	cd $(BUILD_DIR) && ./ondascope $(DEMO_ARGS) --script $(CURDIR)/tools/panel_screenshot.txt demo.mod
+	cp $(BUILD_DIR)/panel.png docs/panel.png
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DONDASCOPE_BENCHMARKS=ON

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "panel_setup.h"
 #include "pc/machine.h"
 #include "pc/vga_render.h"
 
@@ -58,6 +59,22 @@ void BM_PlanarFrameScopesChanged(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 640 * 480);
 }
 BENCHMARK(BM_PlanarFrameScopesChanged)->Unit(benchmark::kMicrosecond);
+
+// The panel while a song plays: one display pass between two frames (the pass itself is not
+// timed), with every display on.
+void BM_PlanarFrameLivePanel(benchmark::State& state) {
+  bench_support::PanelSetUp panel;
+  pc::VgaRenderer renderer;
+  renderer.Render(panel.machine.vga());
+  for (auto _ : state) {
+    state.PauseTiming();
+    displayPass();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(renderer.Render(panel.machine.vga()).pixels.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 640 * 480);
+}
+BENCHMARK(BM_PlanarFrameLivePanel)->Unit(benchmark::kMicrosecond);
 
 void BM_ChainedFrame(benchmark::State& state) {
   pc::Machine machine;

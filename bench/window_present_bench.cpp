@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/window.h"
+#include "panel_setup.h"
 #include "pc/machine.h"
 
 namespace {
@@ -81,5 +82,25 @@ void BM_PresentPaletteChange(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PresentPaletteChange)->Unit(benchmark::kMicrosecond);
+
+// The panel while a song plays: one display pass between two frames (the pass itself is not
+// timed), with every display on.
+void BM_PresentLivePanel(benchmark::State& state) {
+  OffscreenWindow window;
+  if (window.get() == nullptr) {
+    state.SkipWithError("no offscreen video");
+    return;
+  }
+  bench_support::PanelSetUp panel;
+  window.get()->Present(panel.machine.vga());
+  for (auto _ : state) {
+    state.PauseTiming();
+    displayPass();
+    state.ResumeTiming();
+    window.get()->Present(panel.machine.vga());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PresentLivePanel)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

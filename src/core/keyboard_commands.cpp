@@ -4,23 +4,68 @@
 
 #include "core/program.h"
 #include "core/services.h"
+#include "core/settings.h"
+#include "core/transport_commands.h"
 
 namespace {
+
 constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kEnter = 0x0D;
+// Scan codes of the extended keys, which arrive as 0 and then the scan code.
+constexpr std::uint8_t kF1 = 0x3B;
+constexpr std::uint8_t kF3 = 0x3D;
+constexpr std::uint8_t kPageUp = 0x49;
+constexpr std::uint8_t kPageDown = 0x51;
+
+void HandleExtendedKey(std::uint8_t scanCode) {
+  switch (scanCode) {
+    case kF1:  // the help viewer, once it exists; never over the picture
+    case kF3:  // the file selector, likewise
+      break;
+    case kPageUp:
+      PreviousPattern();
+      break;
+    case kPageDown:
+      NextPattern();
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 void HandleKeyboard() {
   if (KeyBufferEmpty()) return;
   std::uint8_t key = ReadConsoleKey();
   if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
-  if (key == 0) {
-    ReadConsoleKey();  // the scan code of an extended key; none is bound yet
-    return;
-  }
   switch (key) {
+    case 0:
+      HandleExtendedKey(ReadConsoleKey());
+      break;
     case kEsc:
       Quit();
       break;
+    case kEnter:
+      NextFile();
+      break;
+    case '+':
+      RaiseMixingRate();
+      break;
+    case '-':
+      LowerMixingRate();
+      break;
+    case 'L':
+      settings.logScale = settings.logScale == 0 ? 1 : 0;
+      break;
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+      ToggleVoice(static_cast<std::uint8_t>(key - '0'));
+      break;
+    case 'S':  // the DOS shell, once it exists
+    case 'Z':  // the picture mode, once the picture exists
     default:
       break;
   }

@@ -4,22 +4,17 @@
 #include "core/resident.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "core/transport_commands.h"
+#include "engine/sequencer.h"
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
 #include "gfx/palette.h"
 #include "gfx/virtual_screen.h"
 #include "pc/program_interface.h"
 #include "screens/main_panel.h"
-#include "visuals/status_fields.h"
+#include "visuals/display_pass.h"
 
 namespace {
-// The display pass paces the loop by waiting for the engine's next block; until the displays
-// exist the loop waits for the machine's next event instead, and only the status fields are
-// kept up to date.
-void DisplayPass() {
-  pc::Halt();
-  if (!coreState.pictureMode) UpdateStatusFields();
-}
 
 // The click that the mouse handler latched. While the button is held the panel dispatch runs
 // every pass (dialog sliders follow the drag) and the flags stay set; once it is released the
@@ -30,17 +25,26 @@ void HandleMouse() {
     PanelDispatch();
     return;
   }
-  // The display areas are offered the click first once they take clicks.
-  PanelDispatch();
+  if (!DisplayAreaClick()) PanelDispatch();
   ClearMouseEvents();
+}
+
+// A song that has come to its end makes way for the next file of the list.
+void AdvanceAtSongEnd() {
+  if (playing && sequencer.songEnded != 0) NextFile();
 }
 }  // namespace
 
+void MainLoopPass() {
+  displayPass();
+  HandleKeyboard();
+  HandleMouse();
+  AdvanceAtSongEnd();
+}
+
 void MainLoop() {
   do {
-    DisplayPass();
-    HandleKeyboard();
-    HandleMouse();
+    MainLoopPass();
   } while (!coreState.quitRequested);
 }
 

@@ -17,8 +17,13 @@ struct StartRequest {
 };
 extern StartRequest startRequest;
 
+// Everything before the main loop: the subsystems' initialisations, the panel on the screen,
+// the file list built and its first module playing.
+void StartProgram();
 // The main loop; returns once `quitRequested` is set.
 void MainLoop();
+// One pass of it: the displays, one key, the mouse's click, the advance at the song's end.
+void MainLoopPass();
 // Esc and "Quit": the screen fades, text mode returns, the exit text is printed.
 void LeaveProgram();
 void Quit();

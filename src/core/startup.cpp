@@ -1,7 +1,9 @@
 #include <cstring>
 
 #include "core/core_state.h"
+#include "core/file_list.h"
 #include "core/keyboard_commands.h"
+#include "core/line_in_link.h"
 #include "core/program.h"
 #include "core/resident.h"
 #include "core/services.h"
@@ -16,7 +18,9 @@
 #include "gfx/soft_cursor.h"
 #include "pc/program_interface.h"
 #include "screens/main_panel.h"
+#include "visuals/lights.h"
 #include "visuals/main_screen.h"
+#include "visuals/spectrum.h"
 #include "visuals/status_fields.h"
 #include "visuals/status_panel.h"
 #include "widgets/buttons.h"
@@ -40,7 +44,10 @@ void InitSubsystems() {
   InitButtonToolkit();
   ResidentCheck();
   EngineDefaults();
+  InitSpectrum();
+  InitLights();
   InitConfiguration();
+  InitLevelLights();
   InitStatusPanel();
   EngineStartup();
 }
@@ -68,33 +75,14 @@ void BuildPanel() {
   CreateQuitAndHelpButtons();
   RedrawScreen();
   if (!coreState.pictureMode) {
-    // The other panel buttons are created here with the rest of the panel.
+    CreateOtherPanelButtons();
     ShowPanelPalette();
   }
 }
 
-// Until the file list exists, the module named on the command line is loaded, and kept and
-// started when it loads without error.
-void LoadCommandLineModule() {
-  const std::string argument = FirstArgument();
-  if (argument.empty()) return;
-  const std::string path = FullPath(argument);
-  LoadModule(path);
-  const std::size_t nameStart = path.find_last_of("\\:") + 1;
-  coreState.currentFileName = std::string_view(path).substr(nameStart);
-  coreState.moduleLoaded = loadError == load_error::kOk;
-  coreState.loadFailed = !coreState.moduleLoaded;
-  if (!coreState.moduleLoaded) {
-    FreeModule();
-    return;
-  }
-  ScanSong();
-  StartPlayback();
-}
-
 }  // namespace
 
-void ProgramMain() {
+void StartProgram() {
   InitSubsystems();
   ApplyStartRequest();
 
@@ -104,18 +92,22 @@ void ProgramMain() {
   ReadConfiguration();
   BuildPanel();
   MouseShow();
-  LoadCommandLineModule();
-  if (coreState.moduleLoaded && !coreState.pictureMode) {
-    MouseHide();
-    DrawSongInfo();
-    MouseShow();
-  }
+  BuildFileList();
+  moduleMask = fileList.directory;
+  moduleMask.Append("*.mod");
   scopeBuffer = static_cast<std::uint8_t*>(PoolAllocateOrStop(kScopeBufferBytes));
   std::memset(scopeBuffer, 0xFF, kScopeBufferBytes);
+}
 
+void ProgramMain() {
+  StartProgram();
   MainLoop();
 
-  if (playing) StopPlayback();
+  if (playing) {
+    StopPlayback();
+  } else if (lineInMode) {
+    StopLineIn();
+  }
   if (coreState.moduleLoaded) FreeModule();
   PoolFree(scopeBuffer);
   scopeBuffer = nullptr;

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   std::string render;
   app.add_option("--render", render,
                  "play FILE (the demo song without one) in offline time into a 16-bit stereo "
-                 "48 kHz WAV, without the panel");
+                 "48 kHz WAV, without the panel; with --script, record the whole scripted run");
   std::string deviceName;
   app.add_option("--device", deviceName,
                  "start on this play device: " + host::PlayDeviceNames() + " (default speaker)");
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i + 1 < tapArguments.size(); i += 2) {
     sound.taps.emplace_back(tapArguments[i], tapArguments[i + 1]);
   }
-  if (!render.empty()) {
+  if (!render.empty() && script.empty()) {
     host::RenderOptions options;
     options.output = render;
     options.sound = sound;
@@ -108,8 +108,12 @@ int main(int argc, char** argv) {
     return host::RunRender(setup, options);
   }
 
-  if (!sound.taps.empty() || seconds >= 0) {
-    std::cerr << "ondascope: --tap and --seconds go with --render\n";
+  if (seconds >= 0) {
+    std::cerr << "ondascope: --seconds goes with --render alone (a script sets its own length)\n";
+    return 2;
+  }
+  if (!sound.taps.empty() && render.empty()) {
+    std::cerr << "ondascope: --tap goes with --render\n";
     return 2;
   }
   startRequest.playDevice = sound.device;
@@ -121,7 +125,11 @@ int main(int argc, char** argv) {
   if (!script.empty()) {
     host::ScriptRunOptions options;
     options.finalScreenshot = screenshot;
-    return host::RunScriptFile(setup, script, options);
+    if (render.empty()) return host::RunScriptFile(setup, script, options);
+    host::RenderOptions recording;
+    recording.output = render;
+    recording.sound = sound;
+    return host::RunScriptRecording(setup, script, options, recording);
   }
   // A plain run opens the window; with --screenshot it runs offline and quits at once.
   if (screenshot.empty()) return host::RunWindow(setup);

@@ -13,10 +13,13 @@ constexpr pc::TimeNs kMarginNs = 5 * pc::kNsPerMillisecond;
 // (16.7 ms, plus a hand-over and the margin), so that waiting costs no extra wake-ups.
 constexpr pc::TimeNs kMinLeadNs = 35 * pc::kNsPerMillisecond;
 constexpr pc::TimeNs kMinStillNs = 4 * pc::kNsPerMillisecond;
+// A machine held back waits until it may run this far at once: each wake-up costs the host far
+// more than the events it lets through (a timer-fed device interrupts every 22 µs).
+constexpr pc::TimeNs kBatchNs = 8 * pc::kNsPerMillisecond;
 }  // namespace
 
 RealtimePacer::RealtimePacer(HostWaiter& host, PlaybackClock* playback, Hooks hooks)
-    : host_(host), playback_(playback), hooks_(std::move(hooks)) {
+    : host_(host), playback_(playback), hooks_(std::move(hooks)), batch_(kBatchNs) {
   if (playback_ != nullptr) {
     // The device takes one hand-over at a time; while it plays one, the next must be ready.
     const pc::TimeNs chunk = playback_->ChunkNs();
@@ -24,6 +27,7 @@ RealtimePacer::RealtimePacer(HostWaiter& host, PlaybackClock* playback, Hooks ho
     // The machine's sound reaches the ring only as far as its clock: a machine that stays at
     // one time for longer would let the ring run down below a hand-over.
     longestStill_ = std::max(kMinStillNs, lead_ - chunk - kMarginNs);
+    batch_ = std::min(batch_, longestStill_);
   }
 }
 
@@ -59,6 +63,10 @@ void RealtimePacer::Render(pc::TimeNs upTo) {
 
 pc::TimeNs RealtimePacer::WaitUntil(pc::TimeNs now, pc::TimeNs nextDue) {
   Render(now);
+  // Within what the host allowed at the last look the machine goes on without reading the
+  // clock again (a timer-fed device has an event every 22 µs); what is allowed never shrinks
+  // while the device plays.
+  if (nextDue <= allowedSeen_) return nextDue;
   // Far events: the machine goes on to a nearer time where, finding nothing due, it waits
   // again, and hands its sound up to there to the device. (Rendering ahead of the machine's
   // clock instead would have the devices answer for a time the machine has not reached.)
@@ -66,9 +74,11 @@ pc::TimeNs RealtimePacer::WaitUntil(pc::TimeNs now, pc::TimeNs nextDue) {
   for (;;) {
     const pc::TimeNs hostNow = host_.Now();
     const pc::TimeNs allowed = Allowed(hostNow, now);
+    allowedSeen_ = allowed;
     if (allowed + kToleranceNs >= nextDue) return nextDue;
     if (allowed + kToleranceNs >= target) return std::max(target, std::min(allowed, nextDue));
-    if (host_.Sleep(hostNow + (target - allowed))) {
+    const pc::TimeNs wake = std::max(target, now + batch_);
+    if (host_.Sleep(hostNow + (wake - allowed))) {
       const pc::TimeNs resume = std::max(now, std::min(nextDue, Allowed(host_.Now(), now)));
       if (hooks_.inputArrived) hooks_.inputArrived(resume);
       return resume;

@@ -58,6 +58,8 @@ class RealtimePacer final : public pc::Pacer {
   Hooks hooks_;
   pc::TimeNs lead_ = 0;
   pc::TimeNs longestStill_ = 0;  // how long the machine may stay at one time while sound is due
+  pc::TimeNs batch_ = 0;         // how far a machine held back may run once it goes on
+  pc::TimeNs allowedSeen_ = 0;   // what `Allowed` answered at the last look
   bool anchored_ = false;
   pc::TimeNs anchorHost_ = 0;
   pc::TimeNs anchorVirtual_ = 0;

@@ -53,6 +53,10 @@ bool Play(pc::Machine& machine, SpeakerRecording& recording, pc::TimeNs end) {
   return true;
 }
 
+struct RecordingFailed {
+  std::string reason;
+};
+
 }  // namespace
 
 std::filesystem::path DemoSongPath(const std::filesystem::path& executable) {
@@ -127,6 +131,43 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
   } catch (const pc::ProgramExit& exit) {
     // The engine stopped the program (no memory for its buffer).
     return exit.code;
+  }
+  return exitCode;
+}
+
+int RunScriptRecording(const MachineSetup& setup, const std::filesystem::path& script,
+                       ScriptRunOptions options, const RenderOptions& render) {
+  std::unique_ptr<SpeakerRecording> recording;
+  TapSet taps;
+  std::string error;
+  bool written = true;
+  options.prepare = [&](pc::Machine& machine) {
+    recording = SpeakerRecording::Start(machine, render.output, error);
+    if (!recording) throw RecordingFailed{error};
+    if (!taps.Start(machine, render.sound, error)) {
+      recording.reset();
+      taps = TapSet{};
+      throw RecordingFailed{"--tap: " + error};
+    }
+  };
+  options.timeAdvanced = [&](pc::Machine&, pc::TimeNs) {
+    if (recording) recording->Pump();
+  };
+  // The recordings hold on to the machine's speakers: they end before the machine does.
+  options.finished = [&](pc::Machine&) {
+    written = recording->Finish(error) && taps.Finish(error);
+    recording.reset();
+  };
+  int exitCode = 1;
+  try {
+    exitCode = RunScriptFile(setup, script, options);
+  } catch (const RecordingFailed& failed) {
+    std::cerr << "ondascope: " << failed.reason << '\n';
+    return 1;
+  }
+  if (!written) {
+    std::cerr << "ondascope: " << error << '\n';
+    return 1;
   }
   return exitCode;
 }

@@ -5,6 +5,7 @@
 
 #include "host/machine_setup.h"
 #include "host/play_options.h"
+#include "host/script_runner.h"
 #include "pc/virtual_time.h"
 
 namespace host {
@@ -20,6 +21,12 @@ struct RenderOptions {
 // chosen device, run until the song ends or the duration is over, stop. Answers the exit code:
 // 0, 1 when the file cannot be opened or a WAV cannot be written.
 int RunRender(const MachineSetup& setup, const RenderOptions& options);
+
+// A scripted run (script_runner.h) with the speakers recorded into `render.output` from the
+// program's start to the end of the run, and the taps of `render.sound` beside them. The
+// duration is the script's. Answers the run's exit code, or 1 when a file cannot be written.
+int RunScriptRecording(const MachineSetup& setup, const std::filesystem::path& script,
+                       ScriptRunOptions options, const RenderOptions& render);
 
 // Where the build puts the demo song: beside the program.
 std::filesystem::path DemoSongPath(const std::filesystem::path& executable);

@@ -175,6 +175,7 @@ int RunScript(const MachineSetup& setup, const std::vector<ScriptCommand>& comma
   }
   const TimeNs end = machine->clock().Now();
   if (options.timeAdvanced) options.timeAdvanced(*machine, end);
+  if (options.finished) options.finished(*machine);
   machine->SetPacer(nullptr);
   if (const ScriptCommand* first = run.NotRun()) {
     std::cerr << "ondascope: the program ended at " << Seconds(end) << " s, before line "

@@ -17,6 +17,8 @@ struct ScriptRunOptions {
   // waits and time is about to jump on from `now`, and once more when the run is over.
   std::function<void(pc::Machine&)> prepare;
   std::function<void(pc::Machine&, pc::TimeNs now)> timeAdvanced;
+  // Once the run is over, after the last `timeAdvanced` and while the machine still exists.
+  std::function<void(pc::Machine&)> finished;
 };
 
 // Runs the program in offline time with the commands as host input at their machine times:

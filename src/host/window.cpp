@@ -70,13 +70,18 @@ bool Window::Layout(const pc::RgbImage& image, pc::Vga::Kind kind) {
     sourceColumn_[static_cast<std::size_t>(x)] =
         static_cast<int>(static_cast<long>(x) * image.width / view.width);
   }
+  firstViewColumn_.resize(static_cast<std::size_t>(image.width) + 1);
+  for (int x = 0; x <= image.width; ++x) {
+    // The first view column whose picture column is x or later.
+    firstViewColumn_[static_cast<std::size_t>(x)] = static_cast<int>(
+        (static_cast<long>(x) * view.width + image.width - 1) / std::max(image.width, 1));
+  }
   firstViewRow_.resize(static_cast<std::size_t>(image.height) + 1);
   for (int y = 0; y <= image.height; ++y) {
     // The first view row whose picture row is y or later.
     firstViewRow_[static_cast<std::size_t>(y)] = static_cast<int>(
         (static_cast<long>(y) * view.height + image.height - 1) / std::max(image.height, 1));
   }
-  shown_.assign(image.pixels.size(), 0);
   convertedRow_.resize(sourceColumn_.size());
   return true;
 }
@@ -87,32 +92,45 @@ void Window::FillBorder() {
                           static_cast<Uint8>(border_ >> 8), static_cast<Uint8>(border_)));
 }
 
-void Window::DrawRow(const pc::RgbImage& image, int y) {
+void Window::DrawRow(const pc::RgbImage& image, int y, int firstX, int endX) {
   const int first = firstViewRow_[static_cast<std::size_t>(y)];
   const int end = firstViewRow_[static_cast<std::size_t>(y) + 1];
-  if (first >= end) return;
+  const int left = firstViewColumn_[static_cast<std::size_t>(firstX)];
+  const int right = firstViewColumn_[static_cast<std::size_t>(endX)];
+  if (first >= end || left >= right) return;
   const Rect& view = geometry_.view;
   const SDL_PixelFormat& format = *surface_->format;
   auto* base = static_cast<std::uint8_t*>(surface_->pixels) +
                static_cast<std::ptrdiff_t>(view.y + first) * surface_->pitch +
-               static_cast<std::ptrdiff_t>(view.x) * format.BytesPerPixel;
+               static_cast<std::ptrdiff_t>(view.x + left) * format.BytesPerPixel;
   const std::uint32_t* source = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
   const bool xrgb = IsXrgb(format);
   auto* out = xrgb ? reinterpret_cast<std::uint32_t*>(base) : convertedRow_.data();
-  for (std::size_t x = 0; x < sourceColumn_.size(); ++x) out[x] = source[sourceColumn_[x]];
-  if (!xrgb) {
-    SDL_ConvertPixels(view.width, 1, SDL_PIXELFORMAT_RGB888, convertedRow_.data(), view.width * 4,
-                      format.format, base, surface_->pitch);
+  if (view.width == image.width) {
+    std::memcpy(out, source + left, static_cast<std::size_t>(right - left) * sizeof(*out));
+  } else {
+    for (int x = left; x < right; ++x) out[x - left] = source[sourceColumn_[x]];
   }
-  const std::size_t rowBytes = static_cast<std::size_t>(view.width) * format.BytesPerPixel;
+  if (!xrgb) {
+    SDL_ConvertPixels(right - left, 1, SDL_PIXELFORMAT_RGB888, convertedRow_.data(),
+                      (right - left) * 4, format.format, base, surface_->pitch);
+  }
+  const std::size_t rowBytes = static_cast<std::size_t>(right - left) * format.BytesPerPixel;
   for (int row = first + 1; row < end; ++row) {
     std::memcpy(base + static_cast<std::ptrdiff_t>(row - first) * surface_->pitch, base, rowBytes);
   }
-  // Neighbouring rows go to the window system as one rectangle.
-  if (!rects_.empty() && rects_.back().y + rects_.back().h == view.y + first) {
-    rects_.back().h += end - first;
+  // Neighbouring rows go to the window system as one rectangle around both: a request for
+  // each would cost more than the few pixels it saves.
+  const SDL_Rect rect{view.x + left, view.y + first, right - left, end - first};
+  if (!rects_.empty() && rects_.back().y + rects_.back().h == rect.y) {
+    SDL_Rect& last = rects_.back();
+    const int x1 = std::min(last.x, rect.x);
+    const int x2 = std::max(last.x + last.w, rect.x + rect.w);
+    last.x = x1;
+    last.w = x2 - x1;
+    last.h += rect.h;
   } else {
-    rects_.push_back(SDL_Rect{view.x, view.y + first, view.width, end - first});
+    rects_.push_back(rect);
   }
 }
 
@@ -126,16 +144,18 @@ void Window::Present(const pc::Vga& vga) {
     full = true;
   }
   rects_.clear();
-  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) {
+    surfaceStale_ = true;  // what changed now shows with the whole picture next time
+    return;
+  }
   if (full) FillBorder();
-  const auto width = static_cast<std::size_t>(image.width);
+  // The renderer's spans hold exactly the pixels that changed since the last picture.
   for (int y = 0; y < image.height; ++y) {
-    if (!full && !renderer_.RowRedrawn(y)) continue;
-    const std::uint32_t* row = image.pixels.data() + static_cast<std::size_t>(y) * width;
-    std::uint32_t* shown = shown_.data() + static_cast<std::size_t>(y) * width;
-    if (!full && std::memcmp(row, shown, width * sizeof(std::uint32_t)) == 0) continue;
-    std::memcpy(shown, row, width * sizeof(std::uint32_t));
-    DrawRow(image, y);
+    if (full) {
+      DrawRow(image, y, 0, image.width);
+    } else if (renderer_.RowRedrawn(y)) {
+      DrawRow(image, y, renderer_.RowFirstX(y), renderer_.RowEndX(y));
+    }
   }
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   if (full || exposed_) {

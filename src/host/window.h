@@ -13,9 +13,9 @@
 
 namespace host {
 
-// The SDL window that shows what the card shows. Each frame converts only the rows the card
-// changed, compares them with what the window already shows, and sends only the rows that
-// differ to the window system; a frame in which nothing changed costs next to nothing.
+// The SDL window that shows what the card shows. Each frame takes only the pixels of the picture
+// that changed, and sends only the rectangles around them to the window system; a frame in
+// which nothing changed costs next to nothing.
 class Window {
  public:
   // SDL's video must be initialised; nullptr and why when no window can be made.
@@ -39,7 +39,8 @@ class Window {
  private:
   explicit Window(SDL_Window* window) : window_(window) {}
   bool Layout(const pc::RgbImage& image, pc::Vga::Kind kind);
-  void DrawRow(const pc::RgbImage& image, int y);
+  // Picture row y, pixels firstX .. endX − 1, into the surface.
+  void DrawRow(const pc::RgbImage& image, int y, int firstX, int endX);
   void FillBorder();
 
   SDL_Window* window_;
@@ -51,8 +52,8 @@ class Window {
   pc::Vga::Kind kind_ = pc::Vga::Kind::kText;
   ViewGeometry geometry_;
   std::uint32_t border_ = 0;
-  std::vector<std::uint32_t> shown_;         // the picture as the window shows it
   std::vector<int> sourceColumn_;            // for each view column, the picture column
+  std::vector<int> firstViewColumn_;         // for each picture column (and one more), its first
   std::vector<int> firstViewRow_;            // for each picture row (and one more), its first
   std::vector<std::uint32_t> convertedRow_;  // one view row, for surfaces that are not XRGB
   std::vector<SDL_Rect> rects_;

@@ -23,14 +23,23 @@ constexpr std::uint32_t DacToRgb(const DacColour& c) {
   return widen(c.red) << 16 | widen(c.green) << 8 | widen(c.blue);
 }
 
+// Two neighbouring pixels' colours for each pair of 16-colour indices (the first pixel's
+// index in the low nibble).
+using PairPixels = std::array<std::array<std::uint32_t, 2>, 256>;
+
 // Turns what the card shows into RGB: mode 12h's 640 × 480 from the start address, mode 13h's
-// 320 × 200, the 80 × 25 text screen with the 8 × 16 font. It keeps the last picture and redraws
-// only the rows whose display memory changed while nothing else (palette, start, mode) did.
+// 320 × 200, the 80 × 25 text screen with the 8 × 16 font. In the 16-colour mode it keeps the
+// last picture and, while the mode and start stay, redraws only the byte columns (eight
+// pixels) whose display memory now holds other bytes than they show, or which show a colour
+// whose DAC entry or attribute register changed.
 class VgaRenderer {
  public:
   const RgbImage& Render(const Vga& vga);
-  // Whether the last Render redrew row y (every row after a change of mode, start or palette).
-  bool RowRedrawn(int y) const { return redrawn_[static_cast<std::size_t>(y)] != 0; }
+  // The pixels x of row y that the last Render changed lie in [RowFirstX, RowEndX) (every
+  // pixel after a change of mode or start); an unchanged row has an empty span.
+  bool RowRedrawn(int y) const { return RowFirstX(y) < RowEndX(y); }
+  int RowFirstX(int y) const { return spans_[static_cast<std::size_t>(y)].first; }
+  int RowEndX(int y) const { return spans_[static_cast<std::size_t>(y)].end; }
   // The colour a border pixel shows (overscan register through the DAC).
   static std::uint32_t BorderColour(const Vga& vga);
   // Every row of the planes from offset 0 in the 16-colour layout (`rows` × 640), through
@@ -45,15 +54,33 @@ class VgaRenderer {
     int width = 0;
     int height = 0;
     bool enabled = false;
-    std::array<std::uint32_t, 256> palette{};
     bool operator==(const State&) const = default;
   };
-  void RenderPlanar(const Vga& vga, bool full);
+  // `recoloured`: bit c set when colour c shows differently from the last picture.
+  void RenderPlanar(const Vga& vga, bool full, std::uint16_t recoloured);
   void RenderChained(const Vga& vga);
   void RenderText(const Vga& vga);
+  // Row y of the picture becomes `rowPixels_`; its span, the pixels that differ.
+  void CommitRow(int y);
+
+  struct Span {
+    int first = 0;
+    int end = 0;
+  };
 
   RgbImage image_;
-  std::vector<std::uint8_t> redrawn_;
+  std::vector<Span> spans_;
+  // The 16-colour mode: what each colour index showed; per row the four planes' bytes it shows
+  // (each plane's part padded to whole words); per byte column and per row a bit for each colour
+  // index its pixels hold, so that a palette change redraws only what shows the colour (the
+  // psychedelic lights change three DAC entries every pass).
+  std::array<std::uint32_t, 16> palette_{};
+  PairPixels pairPixels_{};
+  std::vector<std::uint8_t> shownBytes_;
+  std::vector<std::uint16_t> columnColours_;
+  std::vector<std::uint16_t> rowColours_;
+  std::vector<std::uint8_t> rowBytes_;    // one row's planes, where they cannot be read in place
+  std::vector<std::uint32_t> rowPixels_;  // one row of the other modes before it is committed
   State state_;
   bool valid_ = false;
   std::uint32_t seenGeneration_ = 0;

@@ -199,14 +199,3 @@ void ShowFreqStill() {
   DrawLcdText(9, kFreqRow, ";;;;;", kPlane1);
   MouseShow();
 }
-
-void UpdateStatusFields() {
-  if (sequencer.tickCount != statusPanel.tickCountSeen) {
-    ShowFreqRunning();
-  } else {
-    ShowFreqStill();
-  }
-  statusPanel.tickCountSeen = sequencer.tickCount;
-  UpdateSongPosition();
-  UpdateMixingRate();
-}

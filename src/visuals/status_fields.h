@@ -15,8 +15,3 @@ void UpdateMixingRate();
 // The frequency digits red (running) or cyan (still); each draws only on a change of state.
 void ShowFreqRunning();
 void ShowFreqStill();
-
-// The status fields' share of a display pass: the frequency field running while the engine's
-// tick count has moved since the previous call and still otherwise, then UpdateSongPosition
-// and UpdateMixingRate.
-void UpdateStatusFields();

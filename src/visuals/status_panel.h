@@ -15,7 +15,7 @@ struct StatusPanelState {
   std::uint16_t lastRateShown = 0;  // 0 = none
   bool freqRunningShown = true;     // the frequency field shows its running colours
   std::array<std::uint8_t, 4> lastMarked{31, 31, 31, 31};  // per channel, the sample lit last
-  std::uint32_t tickCountSeen = 0;  // the engine's tick count at the previous update
+  std::uint32_t tickCountSeen = 0;  // the engine's tick count at the previous display pass
 };
 
 extern StatusPanelState statusPanel;

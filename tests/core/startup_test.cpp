@@ -76,6 +76,7 @@ TEST(Startup, ModuleThatFailsToLoadIsNotKept) {
   TestMachine t;
   t.root().Write("BAD.MOD", std::string("not a module"));
   t.machine().dos().SetProgram("C:\\ONDASCOP.EXE", {"C:\\BAD.MOD"});
+  t.machine().keyboard().Push(0x1B, pc::scan::kEsc);  // "Load anyway?" no
   t.machine().keyboard().Push(0x1B, pc::scan::kEsc);
   EXPECT_EQ(t.machine().Run(ProgramMain), 0);
   EXPECT_FALSE(coreState.moduleLoaded);

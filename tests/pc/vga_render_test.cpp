@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "pc/machine.h"
 #include "pc/vga_pixels.h"
 
@@ -45,6 +47,73 @@ TEST_F(Picture, PlanarPixelsGoThroughTheAttributeRegistersAndTheDac) {
   EXPECT_EQ(renderer.Render(vga).At(600, 470), 0x00FF00u);
 }
 
+// What the last Render changed, as "row:first-end" for each row with a span.
+std::string Spans(const VgaRenderer& renderer, int rows) {
+  std::string out;
+  for (int y = 0; y < rows; ++y) {
+    if (!renderer.RowRedrawn(y)) continue;
+    if (!out.empty()) out += ' ';
+    out += std::to_string(y) + ':' + std::to_string(renderer.RowFirstX(y)) + '-' +
+           std::to_string(renderer.RowEndX(y));
+  }
+  return out;
+}
+
+TEST_F(Picture, APaletteChangeRedrawsOnlyTheColumnsShowingTheColour) {
+  machine.video().SetMode(0x12);
+  for (std::uint8_t i = 0; i < 16; ++i) vga.attribute().SetRegister(i, i);  // as the panel has it
+  SetPixel(vga, 100, 20, 6);
+  SetPixel(vga, 7, 300, 6);
+  SetPixel(vga, 50, 40, 3);
+  renderer.Render(vga);
+  renderer.Render(vga);
+  EXPECT_EQ(Spans(renderer, 480), "") << "nothing changed";
+  vga.dac().SetEntry(6, DacColour{63, 0, 0});
+  const RgbImage& image = renderer.Render(vga);
+  EXPECT_EQ(Spans(renderer, 480), "20:96-104 300:0-8");
+  EXPECT_EQ(image.At(100, 20), 0xFF0000u);
+  EXPECT_EQ(image.At(7, 300), 0xFF0000u);
+  // The attribute register of colour 3 now names DAC entry 6: only its column shows it.
+  vga.attribute().SetRegister(3, 6);
+  EXPECT_EQ(renderer.Render(vga).At(50, 40), 0xFF0000u);
+  EXPECT_EQ(Spans(renderer, 480), "40:48-56");
+  // Colour 0 is everywhere; a column drawn over loses the colours it no longer shows.
+  vga.dac().SetEntry(0, DacColour{0, 0, 63});
+  renderer.Render(vga);
+  EXPECT_EQ(renderer.RowFirstX(479), 0);
+  EXPECT_EQ(renderer.RowEndX(479), 640);
+  SetPixel(vga, 100, 20, 0);
+  renderer.Render(vga);
+  vga.dac().SetEntry(6, DacColour{0, 63, 0});
+  EXPECT_EQ(renderer.Render(vga).At(7, 300), 0x00FF00u);
+  EXPECT_EQ(Spans(renderer, 480), "40:48-56 300:0-8") << "colour 3 shows entry 6 too";
+}
+
+TEST_F(Picture, WrittenMemoryRedrawsOnlyTheBytesThatChanged) {
+  machine.video().SetMode(0x12);
+  renderer.Render(vga);
+  SetPixel(vga, 100, 20, 9);
+  SetPixel(vga, 5, 21, 9);
+  SetPixel(vga, 630, 21, 9);
+  const RgbImage& image = renderer.Render(vga);
+  EXPECT_EQ(Spans(renderer, 480), "20:96-104 21:0-632");
+  EXPECT_EQ(image.At(100, 20), DacToRgb(vga.dac().Entry(vga.attribute().DacIndex(9))));
+  EXPECT_EQ(image.At(101, 20), 0u);
+  // A pixel cleared and set again, as a trace redrawn where it was, changes nothing.
+  SetPixel(vga, 100, 20, 0);
+  SetPixel(vga, 100, 20, 9);
+  renderer.Render(vga);
+  EXPECT_EQ(Spans(renderer, 480), "");
+  // From the start address 65520 on, the first row runs past the end of memory into offset 0.
+  vga.crtc().SetRegister(VgaCrtc::kStartAddressHigh, 0xFF);
+  vga.crtc().SetRegister(VgaCrtc::kStartAddressLow, 0xF0);
+  renderer.Render(vga);
+  SetPixel(vga, 100, 0, 12);  // offset 12: byte column 28 of the first row
+  const RgbImage& wrapped = renderer.Render(vga);
+  EXPECT_EQ(Spans(renderer, 480), "0:224-232");
+  EXPECT_EQ(wrapped.At(228, 0), DacToRgb(vga.dac().Entry(vga.attribute().DacIndex(12))));
+}
+
 TEST_F(Picture, StartAddressChoosesTheFirstRow) {
   machine.video().SetMode(0x12);
   SetPixel(vga, 0, 330, 15);
@@ -83,6 +152,15 @@ TEST_F(Picture, TextModeDrawsTheCharactersInTheRomFont) {
   EXPECT_EQ(image.height, 400);
   EXPECT_EQ(image.At(3, 7), 0xFFFFFFu);
   EXPECT_EQ(image.At(11, 7), 0x0000AAu);
+  // A new character redraws its own pixels only.
+  renderer.Render(vga);
+  EXPECT_EQ(Spans(renderer, 400), "");
+  machine.memory().Write8(0xB8002, 0xDB);
+  const RgbImage& after = renderer.Render(vga);
+  std::string cell;
+  for (int y = 0; y < 16; ++y) cell += (y == 0 ? "" : " ") + std::to_string(y) + ":8-16";
+  EXPECT_EQ(Spans(renderer, 400), cell);
+  EXPECT_EQ(after.At(11, 7), 0xFFFFFFu);
 }
 
 TEST_F(Picture, BorderColourIsTheOverscanRegister) {

@@ -198,20 +198,19 @@ TEST_F(StatusFields, SampleLedsFollowThePlayingChannels) {
   EXPECT_FALSE(lit(20)) << "nothing stays lit once playback stops";
 }
 
-TEST_F(StatusFields, FrequencyFieldIsRedWhileTheClockRunsAndCyanWhileItStands) {
+TEST_F(StatusFields, FrequencyFieldSwitchesColoursOnlyOnAChangeOfState) {
   statusPanel.freqRunningShown = false;
   ShowFreqRunning();
   EXPECT_EQ(Digits(1, 9, 204, 5), "88888");
-  sequencer.tickCount = 0;
-  statusPanel.tickCountSeen = 0;
-  UpdateStatusFields();
+  ShowFreqStill();
   EXPECT_FALSE(statusPanel.freqRunningShown);
   EXPECT_EQ(Digits(1, 9, 204, 5), ";;;;;");
-  sequencer.tickCount = 1;
-  UpdateStatusFields();
+  // Already still: nothing is drawn, so a digit scribbled into plane 1 stays.
+  DrawLcdText(9, 204, "8", 0x02);
+  ShowFreqStill();
+  EXPECT_EQ(Digits(1, 9, 204, 5), "8;;;;");
+  ShowFreqRunning();
   EXPECT_EQ(Digits(1, 9, 204, 5), "88888");
-  UpdateStatusFields();
-  EXPECT_EQ(Digits(1, 9, 204, 5), ";;;;;");
   EXPECT_FALSE(MouseIsHidden()) << "the cursor is shown again after each change";
 }
 

@@ -1,0 +1,94 @@
+#include "visuals/display_pass.h"
+
+#include <algorithm>
+
+#include "core/core_state.h"
+#include "core/settings.h"
+#include "engine/playback.h"
+#include "engine/sequencer.h"
+#include "gfx/virtual_screen.h"
+#include "visuals/lights.h"
+#include "visuals/scope_buffer.h"
+#include "visuals/scopes.h"
+#include "visuals/spectrum.h"
+#include "visuals/status_fields.h"
+#include "visuals/status_panel.h"
+
+std::uint8_t decayStep = 0;
+
+namespace {
+
+constexpr std::uint8_t kMaxDecay = 50;
+// Below these view positions the voice scopes, and the master scope with the level lights,
+// are out of sight and not drawn.
+constexpr int kVoiceScopesVisibleBelow = 132;
+constexpr int kMasterScopeVisibleBelow = 298;
+
+struct VoiceScopePlace {
+  std::uint8_t voice;
+  std::uint16_t x;
+};
+constexpr VoiceScopePlace kVoiceScopes[] = {{1, 8}, {2, 168}, {3, 328}, {4, 488}};
+
+void DrawVoiceScopes() {
+  for (const VoiceScopePlace& scope : kVoiceScopes) {
+    const int n = scope.voice - 1;
+    if (settings.scopeOn[n] == 0) continue;
+    VoiceScopeTrace(scopeBuffer, voiceChannel[scope.voice], scope.x, 68, 144,
+                    settings.scopeTrigger[n] != 0);
+  }
+}
+
+void DrawMasterScopeAndLevels() {
+  if (settings.masterScopeOn != 0) {
+    MasterScopeTrace(scopeBuffer, 192, 298, 255, settings.masterTrigger != 0);
+  }
+  if (settings.levelLightsOn != 0) {
+    decayStep = std::min(playback.tickCredit, kMaxDecay);
+    UpdateLevelLights(scopeBuffer);
+  }
+}
+
+void DrawSpectrumAndLights() {
+  if (settings.spectrumOn == 0 && settings.lightsOn == 0) return;
+  AnalyseSpectrum(scopeBuffer);
+  ScaleBars();
+  if (settings.spectrumOn != 0) {
+    decayStep = static_cast<std::uint8_t>(
+        std::min(playback.tickCredit * settings.barSpeed / 256, int{kMaxDecay}));
+    DrawBars();
+  }
+  if (settings.lightsOn != 0) {
+    decayStep = static_cast<std::uint8_t>(playback.tickCredit / 2);
+    UpdatePsychedelicLights(MainScreenBandLimits(SpectrumMethod()));
+  }
+}
+
+}  // namespace
+
+void displayPass() {
+  if (coreState.pictureMode) {
+    // The picture mode's own pass takes this place once the picture mode exists; until then
+    // the loop keeps the engine's pace.
+    FillScopeBuffer(scopeBuffer);
+    playback.tickCredit = 0;
+    return;
+  }
+  // Red while the song advances, cyan while it stands. The count is compared with the one
+  // seen here at the previous pass, so that the wait for the mixing pass (where the tick
+  // happens) lies between the two readings.
+  if (sequencer.tickCount != statusPanel.tickCountSeen) {
+    ShowFreqRunning();
+  } else {
+    ShowFreqStill();
+  }
+  statusPanel.tickCountSeen = sequencer.tickCount;
+  FillScopeBuffer(scopeBuffer);
+
+  if (scrollTop < kVoiceScopesVisibleBelow) DrawVoiceScopes();
+  if (scrollTop < kMasterScopeVisibleBelow) DrawMasterScopeAndLevels();
+  DrawSpectrumAndLights();
+  UpdateSongPosition();
+  UpdateMixingRate();
+  playback.tickCredit = 0;
+}

@@ -1,0 +1,31 @@
+#include "visuals/scope_buffer.h"
+
+#include <cstring>
+
+#include "engine/mixer.h"
+#include "engine/playback.h"
+#include "engine/sequencer.h"
+#include "pc/program_interface.h"
+
+namespace {
+// One tick's worth of display decay, as the engine adds it per block.
+constexpr std::uint8_t kOneTickCredit = 4;
+}  // namespace
+
+void FillScopeBuffer(std::uint8_t* buffer) {
+  if (playing) {
+    // The mixing pass runs whole inside the block interrupt, so once the toggle has moved the
+    // source holds a complete pass and the rest of a tick remains to copy it.
+    const std::uint8_t toggle = passToggle;
+    while (passToggle == toggle) pc::Halt();
+    std::memcpy(buffer, soundBuffer.scopeSource, kScopeFrameAreaBytes);
+    return;
+  }
+  // The line-in sampler's blocks take this place once line-in exists.
+  std::memset(buffer, 0, kScopeFrameAreaBytes);
+  playback.tickCredit = kOneTickCredit;
+  // A pass costs the machine next to no time of its own, so with nothing to wait for the loop
+  // would outrun the host's clock and never let the keyboard or the mouse in: it waits for the
+  // machine's next event instead (the BIOS timer at the latest).
+  pc::Halt();
+}
