@@ -97,6 +97,18 @@ SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint
   static auto* const real = Find<decltype(SDL_CreateWindow)>("SDL_CreateWindow");
   return real(title, x, y, w, h, flags);
 }
+SDL_Window* SDL_GetWindowFromID(Uint32 id) {
+  static auto* const real = Find<decltype(SDL_GetWindowFromID)>("SDL_GetWindowFromID");
+  return real(id);
+}
+void SDL_SetWindowSize(SDL_Window* window, int w, int h) {
+  static auto* const real = Find<decltype(SDL_SetWindowSize)>("SDL_SetWindowSize");
+  real(window, w, h);
+}
+void SDL_GetRGB(Uint32 pixel, const SDL_PixelFormat* format, Uint8* r, Uint8* g, Uint8* b) {
+  static auto* const real = Find<decltype(SDL_GetRGB)>("SDL_GetRGB");
+  real(pixel, format, r, g, b);
+}
 void SDL_DestroyWindow(SDL_Window* window) {
   static auto* const real = Find<decltype(SDL_DestroyWindow)>("SDL_DestroyWindow");
   real(window);
