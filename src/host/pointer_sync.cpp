@@ -44,6 +44,12 @@ void PointerSync::Deliver(const ViewGeometry& geometry, pc::Vga::Kind kind) {
     moves.push_back(PictureToDriver(picture, kind, geometry.pictureHeight, startRow));
   }
   for (const Point& to : moves) mouse.Deliver(pc::MouseDriver::Input::MoveTo(to.x, to.y));
+  // Once the view has followed a movement, the arrow settles under the host pointer as far as
+  // the view allows (all the way, where the view can go no further).
+  if (kind == pc::Vga::Kind::kPlanar && picture != last) {
+    due_ = true;
+    if (wake_) wake_();
+  }
 }
 
 }  // namespace host

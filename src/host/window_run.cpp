@@ -138,7 +138,10 @@ class RealtimeSession final : public HostWaiter {
     const TimeNs now = machine_.clock().Now();
     pacer_.Throttle(now);
     if (window_ != nullptr) {
+      const ViewGeometry before = window_->Geometry();
       window_->Present(machine_.vga());
+      // Pointer positions taken since the window changed size went through the old layout.
+      if (!(window_->Geometry() == before)) pointer_.Resync();
       const pc::MouseDriver& mouse = machine_.mouse();
       window_->ShowHostPointer(!(mouse.Installed() && mouse.EventMask() != 0));
       PumpEvents();

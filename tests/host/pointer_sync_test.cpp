@@ -43,7 +43,8 @@ class HostPointer : public ::testing::Test {
   void HostMovesTo(int x, int y) {
     sync_->HostPointerAt(x, y, true);
     machine().scheduler().Arm(timer_, Now());
-    pc::Halt();
+    // Moves that the view followed settle at a later point.
+    for (int i = 0; i < 2; ++i) pc::Halt();
   }
   // The arrow's place on the display.
   static int ArrowDisplayRow() { return softCursor.cursorY - scrollTop; }
@@ -66,10 +67,11 @@ TEST_F(HostPointer, ArrowComesUnderAPointerThatMovedBeforeTheProgramTookTheMouse
   EXPECT_EQ(softCursor.cursorY, 100);
   EXPECT_EQ(scrollTop, 0);
 
-  // Into the bottom rows at once: the view follows the whole movement, as far as it goes.
+  // Into the bottom rows at once: the view follows the whole movement, as far as it goes;
+  // there it can go no further, and the arrow settles under the pointer.
   HostMovesTo(300, 470);
   EXPECT_EQ(scrollTop, 330);
-  EXPECT_EQ(ArrowDisplayRow(), 140);
+  EXPECT_EQ(ArrowDisplayRow(), 470);
   HostMovesTo(300, 200);
   EXPECT_EQ(scrollTop, 330);
   EXPECT_EQ(ArrowDisplayRow(), 200);
