@@ -4,6 +4,7 @@
 
 #include "core/resident.h"
 #include "core/services.h"
+#include "engine/card_io.h"
 #include "engine/sound_card.h"
 #include "pc/program_interface.h"
 
@@ -14,12 +15,6 @@ constexpr std::uint16_t kLastBase = 0x260;
 constexpr int kResetPolls = 100;
 constexpr std::uint8_t kMixerMaster = 0x22;
 constexpr std::uint8_t kMixerProbe = 0xF2;
-
-constexpr std::uint16_t kMasterCommand = 0x20;
-constexpr std::uint16_t kMasterMask = 0x21;
-constexpr std::uint16_t kSlaveCommand = 0xA0;
-constexpr std::uint16_t kSlaveMask = 0xA1;
-constexpr std::uint8_t kEndOfInterrupt = 0x20;
 
 // The lines a card may use and their vectors.
 constexpr std::array<std::uint8_t, 5> kProbeVectors = {0x0A, 0x0B, 0x0D, 0x0F, 0x72};

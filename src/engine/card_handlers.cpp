@@ -1,6 +1,7 @@
 // The card devices' interrupt handlers: one block played. Each acknowledges the card, serves a
 // stop or a filter request, programs the card again after a rate change, re-arms the single-
 // cycle modes and enters the block handler, which acknowledges at the controllers.
+#include "engine/card_io.h"
 #include "engine/card_modes.h"
 #include "engine/mixer.h"
 #include "engine/playback.h"
@@ -8,20 +9,6 @@
 #include "pc/program_interface.h"
 
 namespace {
-
-constexpr std::uint8_t kTimeConstant = 0x40;
-constexpr std::uint8_t kSingleCycle8 = 0x14;
-constexpr std::uint8_t kBlockSize = 0x48;
-constexpr std::uint8_t kHighSpeed8 = 0x91;
-constexpr std::uint8_t kAutoInit16 = 0xB6;
-constexpr std::uint8_t kAutoInit8 = 0xC6;
-constexpr std::uint8_t kMonoUnsigned = 0x00;
-constexpr std::uint8_t kStereoUnsigned = 0x20;
-constexpr std::uint8_t kMonoSigned = 0x10;
-constexpr std::uint8_t kStereoSigned = 0x30;
-constexpr std::uint16_t kDma8Mask = 0x0A;
-constexpr std::uint16_t kDma16Mask = 0xD4;
-constexpr std::uint8_t kMaskOn = 0x04;
 
 bool Sb16Device(CardMode mode) {
   return mode == CardMode::kSb16Mono || mode == CardMode::kSb16Stereo;

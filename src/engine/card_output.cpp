@@ -3,23 +3,13 @@
 
 #include "core/services.h"
 #include "core/settings.h"
+#include "engine/card_io.h"
 #include "engine/card_modes.h"
 #include "engine/mixer.h"
 #include "engine/playback.h"
 #include "engine/sound_card.h"
 
 namespace {
-
-constexpr std::uint8_t kDirectOutput = 0x10;
-constexpr std::uint8_t kSingleCycle8 = 0x14;
-constexpr std::uint8_t kBlockSize = 0x48;
-constexpr std::uint8_t kHighSpeed8 = 0x91;
-constexpr std::uint8_t kAutoInit16 = 0xB6;
-constexpr std::uint8_t kAutoInit8 = 0xC6;
-constexpr std::uint8_t kMonoUnsigned = 0x00;
-constexpr std::uint8_t kStereoUnsigned = 0x20;
-constexpr std::uint8_t kMonoSigned = 0x10;
-constexpr std::uint8_t kStereoSigned = 0x30;
 
 // Whether this start saved the mixer's output register, so that a stop has something to put
 // back: the SB 16 devices never touch it, and a value saved by an earlier start is stale.

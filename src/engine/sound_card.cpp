@@ -2,6 +2,7 @@
 
 #include "core/services.h"
 #include "core/settings.h"
+#include "engine/card_io.h"
 #include "pc/program_interface.h"
 
 SoundCard soundCard;
@@ -20,22 +21,14 @@ constexpr int kResetPulseReads = 11;
 constexpr int kMixerDelayReads = 3;
 
 // DMA controller ports.
-constexpr std::uint16_t kDma8Mask = 0x0A;
 constexpr std::uint16_t kDma8Mode = 0x0B;
 constexpr std::uint16_t kDma8FlipFlop = 0x0C;
-constexpr std::uint16_t kDma16Mask = 0xD4;
 constexpr std::uint16_t kDma16Mode = 0xD6;
 constexpr std::uint16_t kDma16FlipFlop = 0xD8;
-constexpr std::uint8_t kMaskOn = 0x04;
 // Single transfer, address increment, auto-initialise, memory to device.
 constexpr std::uint8_t kModeAutoInitRead = 0x58;
 
 // Interrupt controllers.
-constexpr std::uint16_t kMasterCommand = 0x20;
-constexpr std::uint16_t kMasterMask = 0x21;
-constexpr std::uint16_t kSlaveCommand = 0xA0;
-constexpr std::uint16_t kSlaveMask = 0xA1;
-constexpr std::uint8_t kEndOfInterrupt = 0x20;
 constexpr std::uint8_t kCascadeBit = 0x04;
 constexpr std::uint8_t kLine9Bit = 0x02;
 constexpr std::uint8_t kLine10Bit = 0x04;
