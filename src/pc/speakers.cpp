@@ -134,10 +134,7 @@ std::size_t Speakers::RunDirect(SourceId left, SourceId right, std::span<const T
   Source& l = sources_[left];
   Source& r = sources_[right];
   const bool same = left == right;
-  const std::int64_t lToLeft = l.pan != Pan::kRight;
-  const std::int64_t lToRight = l.pan != Pan::kLeft;
-  const std::int64_t rToLeft = !same && r.pan != Pan::kRight;
-  const std::int64_t rToRight = !same && r.pan != Pan::kLeft;
+  const auto [lToLeft, lToRight, rToLeft, rToRight] = RouteOf(left, right);
   const std::int64_t acLeft = levels_[kAcLeft];
   const std::int64_t acRight = levels_[kAcRight];
   std::int64_t levelLeft = levels_[kDirectLeft];

@@ -123,6 +123,18 @@ class Speakers {
 
   void CatchUp(TimeNs now);
   void CatchUpEdges(TimeNs now);
+  // Which output sides a run's two sources feed, 0 or 1 each (a mono DAC is one source given
+  // as both: it counts once).
+  struct Routing {
+    std::int64_t leftToLeft, leftToRight, rightToLeft, rightToRight;
+  };
+  Routing RouteOf(SourceId left, SourceId right) const {
+    const Source& l = sources_[left];
+    const Source& r = sources_[right];
+    const bool same = left == right;
+    return {l.pan != Pan::kRight, l.pan != Pan::kLeft, !same && r.pan != Pan::kRight,
+            !same && r.pan != Pan::kLeft};
+  }
   std::size_t RunDirect(SourceId left, SourceId right, std::span<const TimeNs> times,
                         std::span<const std::int32_t> leftLevels,
                         std::span<const std::int32_t> rightLevels, std::size_t i, TimeNs edge,

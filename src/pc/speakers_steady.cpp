@@ -161,10 +161,7 @@ std::size_t Speakers::RunSteady(SourceId left, SourceId right, std::span<const T
   Source& l = sources_[left];
   Source& r = sources_[right];
   const bool same = left == right;
-  const std::int64_t lToLeft = l.pan != Pan::kRight;
-  const std::int64_t lToRight = l.pan != Pan::kLeft;
-  const std::int64_t rToLeft = !same && r.pan != Pan::kRight;
-  const std::int64_t rToRight = !same && r.pan != Pan::kLeft;
+  const auto [lToLeft, lToRight, rToLeft, rToRight] = RouteOf(left, right);
   // The other direct sources' share, which stays as it is.
   const std::int64_t restLeft = levels_[kDirectLeft] - lToLeft * l.level - rToLeft * r.level;
   const std::int64_t restRight = levels_[kDirectRight] - lToRight * l.level - rToRight * r.level;
