@@ -13,13 +13,19 @@ constexpr pc::TimeNs kMarginNs = 5 * pc::kNsPerMillisecond;
 // (16.7 ms, plus a hand-over and the margin), so that waiting costs no extra wake-ups.
 constexpr pc::TimeNs kMinLeadNs = 35 * pc::kNsPerMillisecond;
 constexpr pc::TimeNs kMinStillNs = 4 * pc::kNsPerMillisecond;
-// A machine held back waits until it may run this far at once: each wake-up costs the host far
-// more than the events it lets through (a timer-fed device interrupts every 22 µs).
+// A machine held back waits until it may run this far at once (or to the next frame): each
+// wake-up costs the host far more than the events it lets through (a timer-fed device
+// interrupts every 22 µs).
 constexpr pc::TimeNs kBatchNs = 8 * pc::kNsPerMillisecond;
+constexpr pc::TimeNs kLongestBatchNs = 20 * pc::kNsPerMillisecond;
 }  // namespace
 
 RealtimePacer::RealtimePacer(HostWaiter& host, PlaybackClock* playback, Hooks hooks)
-    : host_(host), playback_(playback), hooks_(std::move(hooks)), batch_(kBatchNs) {
+    : host_(host),
+      playback_(playback),
+      hooks_(std::move(hooks)),
+      batch_(kBatchNs),
+      longestBatch_(kLongestBatchNs) {
   if (playback_ != nullptr) {
     // The device takes one hand-over at a time; while it plays one, the next must be ready.
     const pc::TimeNs chunk = playback_->ChunkNs();
@@ -28,6 +34,7 @@ RealtimePacer::RealtimePacer(HostWaiter& host, PlaybackClock* playback, Hooks ho
     // one time for longer would let the ring run down below a hand-over.
     longestStill_ = std::max(kMinStillNs, lead_ - chunk - kMarginNs);
     batch_ = std::min(batch_, longestStill_);
+    longestBatch_ = std::min(longestBatch_, longestStill_);
   }
 }
 
@@ -77,7 +84,8 @@ pc::TimeNs RealtimePacer::WaitUntil(pc::TimeNs now, pc::TimeNs nextDue) {
     allowedSeen_ = allowed;
     if (allowed + kToleranceNs >= nextDue) return nextDue;
     if (allowed + kToleranceNs >= target) return std::max(target, std::min(allowed, nextDue));
-    const pc::TimeNs wake = std::max(target, now + batch_);
+    const bool frameNear = frameAt_ > now && frameAt_ - now <= longestBatch_;
+    const pc::TimeNs wake = std::max(target, frameNear ? frameAt_ : now + batch_);
     if (host_.Sleep(hostNow + (wake - allowed))) {
       const pc::TimeNs resume = std::max(now, std::min(nextDue, Allowed(host_.Now(), now)));
       if (hooks_.inputArrived) hooks_.inputArrived(resume);

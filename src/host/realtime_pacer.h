@@ -43,6 +43,9 @@ class RealtimePacer final : public pc::Pacer {
   // From a hardware timer: holds back a machine that ran ahead without waiting (a polling loop
   // advances virtual time by its port accesses alone).
   void Throttle(pc::TimeNs now);
+  // The virtual time of the window's next frame: a machine held back before it goes on when it
+  // may reach it, so that one wake-up serves both.
+  void WakeForFrame(pc::TimeNs at) { frameAt_ = at; }
 
   // The latest virtual time the machine may have reached at host time `hostNow`.
   pc::TimeNs Allowed(pc::TimeNs hostNow, pc::TimeNs machineNow);
@@ -59,7 +62,9 @@ class RealtimePacer final : public pc::Pacer {
   pc::TimeNs lead_ = 0;
   pc::TimeNs longestStill_ = 0;  // how long the machine may stay at one time while sound is due
   pc::TimeNs batch_ = 0;         // how far a machine held back may run once it goes on
-  pc::TimeNs allowedSeen_ = 0;   // what `Allowed` answered at the last look
+  pc::TimeNs longestBatch_ = 0;  // the same when it goes on for a frame
+  pc::TimeNs frameAt_ = pc::kNever;
+  pc::TimeNs allowedSeen_ = 0;  // what `Allowed` answered at the last look
   bool anchored_ = false;
   pc::TimeNs anchorHost_ = 0;
   pc::TimeNs anchorVirtual_ = 0;

@@ -68,7 +68,7 @@ class RealtimeSession final : public HostWaiter {
       machine_.speakers().SetSink(
           [this](std::span<const std::int16_t> frames) { audio_->Write(frames); });
     }
-    machine_.scheduler().Arm(frameTimer_, NextFrame(machine_.clock().Now()));
+    ArmFrame(NextFrame(machine_.clock().Now()));
     machine_.SetPacer(&pacer_);
   }
   ~RealtimeSession() override {
@@ -89,10 +89,10 @@ class RealtimeSession final : public HostWaiter {
       if (remaining > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(remaining));
       return false;
     }
-    PumpEvents();
     const TimeNs remaining = until - Now();
-    if (queued_ || remaining <= 0) return queued_;
-    // SDL waits on the window system's connection, so input ends the sleep at once.
+    if (remaining <= 0) return false;
+    // SDL waits on the window system's connection, so input ends the sleep at once (and input
+    // already waiting, before it sleeps).
     const int ms = static_cast<int>(std::max<TimeNs>(1, (remaining + 500'000) / 1'000'000));
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, ms) != 0) {
@@ -150,7 +150,12 @@ class RealtimeSession final : public HostWaiter {
     // when the window is closed twice.
     if (closeRequests_ > 1) throw ForcedStop{};
     if (!pending_.empty() || pointer_.Due()) ArmInput(now);
-    machine_.scheduler().Arm(frameTimer_, NextFrame(std::max(due, now)));
+    ArmFrame(NextFrame(std::max(due, now)));
+  }
+
+  void ArmFrame(TimeNs at) {
+    machine_.scheduler().Arm(frameTimer_, at);
+    pacer_.WakeForFrame(at);
   }
 
   void ArmInput(TimeNs at) {

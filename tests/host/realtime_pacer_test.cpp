@@ -122,6 +122,38 @@ TEST(RealtimePacer, VirtualTimeIsSlavedToTheAudioDevice) {
   }
 }
 
+// A timer-fed device's machine (an event every 22.6 µs) held back by the device: it sleeps once
+// a frame, waking when it may reach the window's next frame, and the sound still never runs
+// dry.
+TEST(RealtimePacer, ABusyMachineWakesOnceAFrame) {
+  FakeDevice device;
+  FakeHost host(&device);
+  Recorder recorder;
+  RealtimePacer pacer(host, &device, recorder.Hooks(&device));
+  constexpr TimeNs kEvent = 22'629;
+  constexpr TimeNs kFrame = 16'666'667;
+  TimeNs now = 0;
+  TimeNs frame = kFrame;
+  pacer.WakeForFrame(frame);
+  std::uint64_t missingAfterStart = 0;
+  std::size_t sleepsAfterStart = 0;
+  while (host.now < 3 * kNsPerSecond) {
+    now = pacer.WaitUntil(now, std::min(now + kEvent, frame));
+    if (now == frame) {
+      frame += kFrame;
+      pacer.WakeForFrame(frame);
+    }
+    host.Advance(1'000);
+    if (host.now < kNsPerSecond) {
+      missingAfterStart = device.missing;
+      sleepsAfterStart = host.sleeps.size();
+    }
+  }
+  EXPECT_EQ(device.missing, missingAfterStart) << "the sound ran dry";
+  EXPECT_NEAR(static_cast<double>(host.sleeps.size() - sleepsAfterStart), 120, 6)
+      << "two seconds of frames";
+}
+
 TEST(RealtimePacer, HostInputEndsTheWaitAtTheTimeItCame) {
   FakeDevice device;
   FakeHost host(&device);
