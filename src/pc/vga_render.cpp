@@ -222,15 +222,13 @@ void VgaRenderer::RenderPlanar(const Vga& vga, bool full, std::uint16_t recolour
         if (column >= bytes) break;
         colours[column] = SpreadBytes(now[0][column], now[1][column], now[2][column],
                                       now[3][column], pairPixels_, out + 8 * column);
+        // The row's colours may keep some it no longer shows: that costs a look, not a redraw.
+        rowColours_[row] |= colours[column];
         first = std::min(first, column);
         last = column;
       }
     }
-    if (last < 0) continue;
-    std::uint16_t used = 0;
-    for (int column = 0; column < bytes; ++column) used |= colours[column];
-    rowColours_[row] = used;
-    spans_[row] = Span{8 * first, 8 * (last + 1)};
+    if (last >= 0) spans_[row] = Span{8 * first, 8 * (last + 1)};
   }
   seenGeneration_ = memory.Generation();
 }

@@ -71,9 +71,10 @@ class VgaRenderer {
   RgbImage image_;
   std::vector<Span> spans_;
   // The 16-colour mode: what each colour index showed; per row the four planes' bytes it shows
-  // (each plane's part padded to whole words); per byte column and per row a bit for each colour
-  // index its pixels hold, so that a palette change redraws only what shows the colour (the
-  // psychedelic lights change three DAC entries every pass).
+  // (each plane's part padded to whole words); per byte column a bit for each colour index its
+  // pixels hold, and per row those of its columns (and maybe some it held before), so that a
+  // palette change redraws only what shows the colour (the psychedelic lights change three DAC
+  // entries every pass).
   std::array<std::uint32_t, 16> palette_{};
   PairPixels pairPixels_{};
   std::vector<std::uint8_t> shownBytes_;
