@@ -22,6 +22,7 @@
 #include "gfx/virtual_screen.h"
 #include "pc/machine.h"
 #include "screens/main_panel.h"
+#include "support/panel_startup.h"
 #include "visuals/display_pass.h"
 #include "visuals/lights.h"
 #include "visuals/main_screen.h"
@@ -39,22 +40,7 @@ constexpr int kBlocks = 16;
 // over a new block of four busy channels every tick.
 struct PanelSetUp {
   PanelSetUp() : binding(machine) {
-    InitGraphics();
-    InitMouse();
-    ResetModule();
-    InitSequencer();
-    coreState = CoreState{};
-    settings = Settings{};
-    InitButtonToolkit();
-    InitSpectrum();
-    InitLights();
-    InitLevelLights();
-    InitStatusPanel();
-    scrollTop = 0;
-    SetVideoMode(0x12);
-    SetupMouse();
-    PanelStartup();
-    CreateQuitAndHelpButtons();
+    testing_support::DrawPanelAsStartupDoes();
     SetBlockGeometry(360);
     scope.assign(kScopeBufferBytes, 0xFF);
     scopeBuffer = scope.data();

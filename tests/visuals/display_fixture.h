@@ -23,6 +23,7 @@
 #include "pc/program_interface.h"
 #include "pc/vga_pixels.h"
 #include "screens/main_panel.h"
+#include "support/panel_startup.h"
 #include "support/test_machine.h"
 #include "visuals/lights.h"
 #include "visuals/main_screen.h"
@@ -39,22 +40,8 @@ using Frames = std::function<std::int16_t(int frame, int slot)>;
 class DisplayFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitGraphics();
-    InitMouse();
-    ResetModule();
-    InitSequencer();
-    coreState = CoreState{};
-    settings = Settings{};
-    InitButtonToolkit();
-    InitSpectrum();
-    InitLights();
-    InitLevelLights();
-    InitStatusPanel();
-    scrollTop = 0;
-    SetVideoMode(0x12);
-    SetupMouse();  // the arrow stays hidden, so it never covers what the tests read
-    PanelStartup();
-    CreateQuitAndHelpButtons();
+    // The arrow stays hidden, so it never covers what the tests read.
+    testing_support::DrawPanelAsStartupDoes();
     SetBlockGeometry(360);
     buffer_.assign(kScopeBufferBytes, 0xFF);
     scopeBuffer = buffer_.data();
