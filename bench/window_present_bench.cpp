@@ -30,6 +30,13 @@ class OffscreenWindow {
   std::unique_ptr<host::Window> window_;
 };
 
+// Without offscreen video there is nothing to measure: the benchmark says so.
+bool Opened(OffscreenWindow& window, benchmark::State& state) {
+  if (window.get() != nullptr) return true;
+  state.SkipWithError("no offscreen video");
+  return false;
+}
+
 void Scribble(pc::Vga& vga, int rows, std::uint8_t value) {
   for (int p = 0; p < 4; ++p) {
     std::uint8_t* plane = vga.planes().Plane(p);
@@ -41,10 +48,7 @@ void Scribble(pc::Vga& vga, int rows, std::uint8_t value) {
 // tracking sees it).
 void BM_PresentChangedRows(benchmark::State& state) {
   OffscreenWindow window;
-  if (window.get() == nullptr) {
-    state.SkipWithError("no offscreen video");
-    return;
-  }
+  if (!Opened(window, state)) return;
   pc::Machine machine;
   machine.video().SetMode(0x12);
   const int rows = static_cast<int>(state.range(0));
@@ -66,10 +70,7 @@ BENCHMARK(BM_PresentChangedRows)->Arg(0)->Arg(130)->Arg(480)->Unit(benchmark::kM
 // The palette moves every frame (the lights): every row is converted and handed over.
 void BM_PresentPaletteChange(benchmark::State& state) {
   OffscreenWindow window;
-  if (window.get() == nullptr) {
-    state.SkipWithError("no offscreen video");
-    return;
-  }
+  if (!Opened(window, state)) return;
   pc::Machine machine;
   machine.video().SetMode(0x12);
   Scribble(machine.vga(), 480, 7);
@@ -87,10 +88,7 @@ BENCHMARK(BM_PresentPaletteChange)->Unit(benchmark::kMicrosecond);
 // timed), with every display on.
 void BM_PresentLivePanel(benchmark::State& state) {
   OffscreenWindow window;
-  if (window.get() == nullptr) {
-    state.SkipWithError("no offscreen video");
-    return;
-  }
+  if (!Opened(window, state)) return;
   bench_support::PanelSetUp panel;
   window.get()->Present(panel.machine.vga());
   for (auto _ : state) {

@@ -142,16 +142,24 @@ void InstallHandler(std::uint16_t acknowledgePort, std::function<void()> rearm) 
   UnmaskCardIrq();
 }
 
+// The samples the card's DAC plays, as it plays them.
+struct CardTap {
+  explicit CardTap(pc::Machine& machine) {
+    machine.soundBlaster()->tap().SetSink([this](pc::TimeNs, std::span<const std::int16_t> frame) {
+      samples.insert(samples.end(), frame.begin(), frame.end());
+    });
+  }
+  std::vector<std::int16_t> samples;
+};
+
 TEST(CardPlayback, SingleCycleBlocksOfTheFirstCardEndWithAnInterruptEach) {
   const SoundBlasterConfig card{SoundBlasterModel::kSb, 0x240, 7, 3, 3};
   TestMachine t(16u << 20, true, card);
   pc::Machine& machine = t.machine();
   Know(card);
   SpeakerCapture capture(machine.speakers());
-  std::vector<std::int16_t> tapped;
-  machine.soundBlaster()->tap().SetSink([&](pc::TimeNs, std::span<const std::int16_t> frame) {
-    tapped.insert(tapped.end(), frame.begin(), frame.end());
-  });
+  CardTap tap(machine);
+  const std::vector<std::int16_t>& tapped = tap.samples;
 
   // Two blocks of 100 bytes, A a rising ramp and B a falling one, played at 10,000 Hz.
   constexpr std::uint32_t kArea = 0x31000;
@@ -202,10 +210,8 @@ TEST(CardPlayback, AutoInitialisedSixteenBitStereoKeepsExactTime) {
   pc::Machine& machine = t.machine();
   Know(card);
   SpeakerCapture capture(machine.speakers());
-  std::vector<std::int16_t> tapped;
-  machine.soundBlaster()->tap().SetSink([&](pc::TimeNs, std::span<const std::int16_t> frame) {
-    tapped.insert(tapped.end(), frame.begin(), frame.end());
-  });
+  CardTap tap(machine);
+  const std::vector<std::int16_t>& tapped = tap.samples;
   // Blocks of 441 frames at 22,050 Hz: exactly 20 ms each, however the ticks fall.
   constexpr std::uint32_t kArea = 0x40000;
   constexpr int kFrames = 441;
