@@ -9,6 +9,7 @@
 
 #include "core/settings.h"
 #include "pc/vga_render.h"
+#include "support/config_file.h"
 #include "support/mod_file.h"
 #include "support/png_reader.h"
 #include "support/temp_dir.h"
@@ -70,15 +71,7 @@ class PlayingScript : public ::testing::Test {
     fs::copy_file(ONDASCOPE_BINARY, dir_.path() / "ondascope");
     SetDefaultPalette();
     palette_ = settings.GuiPalette;
-    std::string config(kConfigFileBytes, '\0');
-    config[0] = static_cast<char>(std::strlen(kConfigHeader));
-    std::memcpy(config.data() + 1, kConfigHeader, std::strlen(kConfigHeader));
-    for (std::size_t i = 0; i < palette_.size(); ++i) {
-      config[kConfigPaletteOffset + 3 * i] = static_cast<char>(palette_[i].red);
-      config[kConfigPaletteOffset + 3 * i + 1] = static_cast<char>(palette_[i].green);
-      config[kConfigPaletteOffset + 3 * i + 2] = static_cast<char>(palette_[i].blue);
-    }
-    dir_.Write("ondascope.cfg", config);
+    dir_.Write("ondascope.cfg", testing_support::ConfigFileBytes(palette_));
     dir_.Write("a.mod", testing_support::ToneSong({kA0, kA1}).Bytes());
     dir_.Write("b.mod", testing_support::ToneSong({kB0}).Bytes());
   }

@@ -12,6 +12,7 @@
 #include "host/script_parser.h"
 #include "host/script_runner.h"
 #include "pc/vga_render.h"
+#include "support/config_file.h"
 #include "support/png_reader.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -167,15 +168,7 @@ class ScriptedRun : public ::testing::Test {
     WritePalette(palette);
   }
   void WritePalette(const Palette& palette) {
-    std::string config(kConfigFileBytes, '\0');
-    config[0] = static_cast<char>(std::strlen(kConfigHeader));
-    std::memcpy(config.data() + 1, kConfigHeader, std::strlen(kConfigHeader));
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-      config[kConfigPaletteOffset + 3 * i] = static_cast<char>(palette[i].red);
-      config[kConfigPaletteOffset + 3 * i + 1] = static_cast<char>(palette[i].green);
-      config[kConfigPaletteOffset + 3 * i + 2] = static_cast<char>(palette[i].blue);
-    }
-    dir_.Write("ondascope.cfg", config);
+    dir_.Write("ondascope.cfg", testing_support::ConfigFileBytes(palette));
   }
   testing_support::ProcessOutput Run(const std::string& script, const std::string& options = "") {
     dir_.Write("run.txt", script);

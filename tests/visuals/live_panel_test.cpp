@@ -9,6 +9,7 @@
 
 #include "core/settings.h"
 #include "pc/vga_render.h"
+#include "support/config_file.h"
 #include "support/png_reader.h"
 #include "support/temp_dir.h"
 #include "visuals/status_panel.h"
@@ -45,15 +46,7 @@ TEST(LivePanel, DisplaysMoveWhileTheSongPlaysAndTheEndOfTheViewShowsTheSong) {
   // The panel's own colours.
   SetDefaultPalette();
   const Palette palette = settings.GuiPalette;
-  std::string config(kConfigFileBytes, '\0');
-  config[0] = static_cast<char>(std::strlen(kConfigHeader));
-  std::memcpy(config.data() + 1, kConfigHeader, std::strlen(kConfigHeader));
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    config[kConfigPaletteOffset + 3 * i] = static_cast<char>(palette[i].red);
-    config[kConfigPaletteOffset + 3 * i + 1] = static_cast<char>(palette[i].green);
-    config[kConfigPaletteOffset + 3 * i + 2] = static_cast<char>(palette[i].blue);
-  }
-  dir.Write("ondascope.cfg", config);
+  dir.Write("ondascope.cfg", testing_support::ConfigFileBytes(palette));
   dir.Write("run.txt",
             "# the pointer rests on the panel's lower right, away from every display\n"
             "0.5 move 600 470\n"
