@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/settings.h"
+#include "foundation/settings.h"
 #include "engine/mixer.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"

@@ -57,14 +57,14 @@ void RunSecond(pc::Machine& machine) {
   const pc::TimeNs end = machine.clock().Now() + pc::kNsPerSecond;
   while (machine.scheduler().NextDue(true) <= end) machine.Halt();
   machine.clock().Set(end);
-  machine.speakers().RenderUpTo(end);
+  machine.outputMix().RenderUpTo(end);
 }
 
 void BM_MachineSecond(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));  // 0 silent, 1 8-bit mono, 2 16-bit stereo
   pc::Machine machine;
   pc::MachineBinding binding(machine);
-  machine.speakers().SetSink(
+  machine.outputMix().SetSink(
       [](std::span<const std::int16_t> frames) { benchmark::DoNotOptimize(frames.data()); });
   if (mode != 0) StartCard(machine, mode == 2);
   for (auto _ : state) RunSecond(machine);

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <memory>
 
-#include "core/settings.h"
+#include "foundation/settings.h"
 #include "engine/mixer.h"
 #include "engine/module.h"
 #include "engine/playback.h"

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "core/resident.h"
-#include "core/services.h"
+#include "foundation/resident.h"
+#include "foundation/services.h"
 #include "engine/card_io.h"
 #include "engine/sound_card.h"
 #include "pc/program_interface.h"

@@ -1,8 +1,8 @@
 // The card devices' start and stop, and the card half of `SbPlusLptDac`.
 #include "engine/card_output.h"
 
-#include "core/services.h"
-#include "core/settings.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
 #include "engine/card_io.h"
 #include "engine/card_modes.h"
 #include "engine/mixer.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/settings.h"
+#include "foundation/settings.h"
 
 constexpr std::uint8_t kDeviceCount = 11;
 

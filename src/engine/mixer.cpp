@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "core/services.h"
-#include "core/settings.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
 #include "engine/device_table.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/services.h"
+#include "foundation/services.h"
 #include "engine/module.h"
 
 Module module;

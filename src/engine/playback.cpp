@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/services.h"
-#include "core/settings.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
 #include "engine/device_table.h"
 #include "engine/interrupts_off.h"
 #include "engine/mixer.h"

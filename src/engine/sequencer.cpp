@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/settings.h"
+#include "foundation/settings.h"
 #include "engine/effects.h"
 #include "engine/module.h"
 #include "engine/pattern_cell.h"

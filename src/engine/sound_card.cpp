@@ -1,7 +1,7 @@
 #include "engine/sound_card.h"
 
-#include "core/services.h"
-#include "core/settings.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
 #include "engine/card_io.h"
 #include "pc/program_interface.h"
 

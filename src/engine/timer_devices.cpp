@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "core/settings.h"
+#include "foundation/settings.h"
 #include "engine/interrupts_off.h"
 #include "engine/mixer.h"
 #include "engine/playback.h"

@@ -1,6 +1,6 @@
 #include "gfx/fonts.h"
 
-#include "core/services.h"
+#include "foundation/services.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/short_string.h"
+#include "foundation/short_string.h"
 #include "gfx/graphics.h"
 
 // Slots of the font table.

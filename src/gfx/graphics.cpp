@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/services.h"
+#include "foundation/services.h"
 #include "gfx/vga_registers.h"
 
 GraphicsState graphicsState;

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/short_string.h"
+#include "foundation/short_string.h"
 
 // 8 × 16 glyphs for '0'..'9', ':' (a slash), ';' (blank) and '<' (a colon); 1 = lit.
 extern const std::array<std::array<std::uint8_t, 16>, 13> LcdFont;

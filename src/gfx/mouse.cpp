@@ -1,6 +1,6 @@
 #include "gfx/mouse.h"
 
-#include "core/services.h"
+#include "foundation/services.h"
 #include "pc/program_interface.h"
 
 MouseState mouseState;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/services.h"
+#include "foundation/services.h"
 #include "gfx/vga_registers.h"
 #include "gfx/virtual_screen.h"
 

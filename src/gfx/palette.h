@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/settings.h"
+#include "foundation/settings.h"
 
 // Entries 0..15 from black up to the palette, and back, in 17 steps of one retrace each.
 void FadeIn(const Palette& palette);

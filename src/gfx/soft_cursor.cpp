@@ -1,6 +1,6 @@
 #include "gfx/soft_cursor.h"
 
-#include "core/services.h"
+#include "foundation/services.h"
 #include "gfx/mouse.h"
 #include "gfx/vga_registers.h"
 #include "gfx/virtual_screen.h"

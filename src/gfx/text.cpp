@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "core/services.h"
+#include "foundation/services.h"
 #include "gfx/fonts.h"
 #include "gfx/vga_registers.h"
 

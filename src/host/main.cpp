@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/program.h"
+#include "app/program.h"
 #include "host/headless_run.h"
 #include "host/info_command.h"
 #include "host/machine_setup.h"

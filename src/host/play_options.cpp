@@ -1,6 +1,6 @@
 #include "host/play_options.h"
 
-#include "core/settings.h"
+#include "foundation/settings.h"
 #include "engine/device_table.h"
 
 namespace host {
@@ -47,7 +47,7 @@ void SayDeviceRefused(std::uint8_t device, std::ostream& errors) {
 
 bool TapSet::Start(pc::Machine& machine, const SoundOptions& options, std::string& error) {
   for (const auto& [name, path] : options.taps) {
-    auto tap = TapRecording::Start(machine.speakers(), name, path, error);
+    auto tap = TapRecording::Start(machine.outputMix(), name, path, error);
     if (!tap) return false;
     taps_.push_back(std::move(tap));
   }

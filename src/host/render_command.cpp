@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "core/settings.h"
+#include "foundation/settings.h"
 #include "engine/module.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
@@ -33,7 +33,7 @@ constexpr pc::TimeNs kStalledDeviceNs = 2 * pc::kNsPerSecond;
 
 // Runs the machine as the main program would while it waits, until the song has ended or the
 // time is up; the recording follows. False when the device stopped playing blocks.
-bool Play(pc::Machine& machine, SpeakerRecording& recording, pc::TimeNs end) {
+bool Play(pc::Machine& machine, MixRecording& recording, pc::TimeNs end) {
   auto ticks = sequencer.tickCount;
   pc::TimeNs lastBlock = machine.clock().Now();
   while (sequencer.songEnded == 0) {
@@ -96,7 +96,7 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
     ScanSong();
 
     std::string error;
-    auto recording = SpeakerRecording::Start(*machine, options.output, error);
+    auto recording = MixRecording::Start(*machine, options.output, error);
     if (!recording) {
       std::cerr << "ondascope: " << error << '\n';
       FreeModule();
@@ -137,12 +137,12 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
 
 int RunScriptRecording(const MachineSetup& setup, const std::filesystem::path& script,
                        ScriptRunOptions options, const RenderOptions& render) {
-  std::unique_ptr<SpeakerRecording> recording;
+  std::unique_ptr<MixRecording> recording;
   TapSet taps;
   std::string error;
   bool written = true;
   options.prepare = [&](pc::Machine& machine) {
-    recording = SpeakerRecording::Start(machine, render.output, error);
+    recording = MixRecording::Start(machine, render.output, error);
     if (!recording) throw RecordingFailed{error};
     if (!taps.Start(machine, render.sound, error)) {
       recording.reset();

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/program.h"
+#include "app/program.h"
 #include "host/png_writer.h"
 #include "pc/keyboard.h"
 

@@ -4,53 +4,53 @@
 
 namespace host {
 
-std::unique_ptr<SpeakerRecording> SpeakerRecording::Start(pc::Machine& machine,
+std::unique_ptr<MixRecording> MixRecording::Start(pc::Machine& machine,
                                                           const std::filesystem::path& path,
                                                           std::string& error) {
   auto writer =
-      WavWriter::Create(path, pc::Speakers::kRateHz, 2, WavWriter::Sample::kSigned16, error);
+      WavWriter::Create(path, pc::OutputMix::kRateHz, 2, WavWriter::Sample::kSigned16, error);
   if (!writer) return nullptr;
   // What the speakers played before now is not part of the recording.
-  pc::Speakers& speakers = machine.speakers();
-  speakers.SetSink(nullptr);
-  speakers.RenderUpTo(machine.clock().Now());
-  speakers.Flush();
-  return std::unique_ptr<SpeakerRecording>(new SpeakerRecording(machine, std::move(writer)));
+  pc::OutputMix& mix = machine.outputMix();
+  mix.SetSink(nullptr);
+  mix.RenderUpTo(machine.clock().Now());
+  mix.Flush();
+  return std::unique_ptr<MixRecording>(new MixRecording(machine, std::move(writer)));
 }
 
-SpeakerRecording::SpeakerRecording(pc::Machine& machine, std::unique_ptr<WavWriter> writer)
+MixRecording::MixRecording(pc::Machine& machine, std::unique_ptr<WavWriter> writer)
     : machine_(machine), writer_(std::move(writer)) {
-  machine_.speakers().SetSink(
+  machine_.outputMix().SetSink(
       [this](std::span<const std::int16_t> frames) { writer_->Write(frames); });
 }
 
-SpeakerRecording::~SpeakerRecording() {
-  machine_.speakers().SetSink(nullptr);
+MixRecording::~MixRecording() {
+  machine_.outputMix().SetSink(nullptr);
 }
 
-void SpeakerRecording::Pump() {
-  machine_.speakers().RenderUpTo(machine_.clock().Now());
+void MixRecording::Pump() {
+  machine_.outputMix().RenderUpTo(machine_.clock().Now());
 }
 
-bool SpeakerRecording::Finish(std::string& error) {
+bool MixRecording::Finish(std::string& error) {
   if (!finished_) {
     finished_ = true;
     Pump();
-    machine_.speakers().Flush();
-    machine_.speakers().SetSink(nullptr);
+    machine_.outputMix().Flush();
+    machine_.outputMix().SetSink(nullptr);
     writer_->Close();
   }
   if (!writer_->error().empty()) error = writer_->error();
   return writer_->error().empty();
 }
 
-std::unique_ptr<TapRecording> TapRecording::Start(pc::Speakers& speakers, std::string_view name,
+std::unique_ptr<TapRecording> TapRecording::Start(pc::OutputMix& mix, std::string_view name,
                                                   const std::filesystem::path& path,
                                                   std::string& error) {
-  pc::SoundTap* tap = speakers.FindTap(name);
+  pc::SoundTap* tap = mix.FindTap(name);
   if (tap == nullptr) {
     error = "no sound device called \"" + std::string(name) + "\"; there are:";
-    for (const std::string& known : speakers.TapNames()) error += " " + known;
+    for (const std::string& known : mix.TapNames()) error += " " + known;
     return nullptr;
   }
   return std::unique_ptr<TapRecording>(new TapRecording(*tap, path));

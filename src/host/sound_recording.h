@@ -16,14 +16,14 @@ namespace host {
 // Records the machine's speakers into a 16-bit stereo 48 kHz WAV while the machine runs. The
 // file starts at the moment recording starts; call Pump from the run loop (after each Halt is
 // fine: it costs nothing when little time has passed) and Finish at the end.
-class SpeakerRecording {
+class MixRecording {
  public:
-  static std::unique_ptr<SpeakerRecording> Start(pc::Machine& machine,
+  static std::unique_ptr<MixRecording> Start(pc::Machine& machine,
                                                  const std::filesystem::path& path,
                                                  std::string& error);
-  ~SpeakerRecording();
-  SpeakerRecording(const SpeakerRecording&) = delete;
-  SpeakerRecording& operator=(const SpeakerRecording&) = delete;
+  ~MixRecording();
+  MixRecording(const MixRecording&) = delete;
+  MixRecording& operator=(const MixRecording&) = delete;
 
   // Renders the speakers up to the machine's current time.
   void Pump();
@@ -32,7 +32,7 @@ class SpeakerRecording {
   std::int64_t frames() const { return writer_->frames(); }
 
  private:
-  SpeakerRecording(pc::Machine& machine, std::unique_ptr<WavWriter> writer);
+  MixRecording(pc::Machine& machine, std::unique_ptr<WavWriter> writer);
 
   pc::Machine& machine_;
   std::unique_ptr<WavWriter> writer_;
@@ -52,7 +52,7 @@ class TapRecording {
   static constexpr int kFallbackRateHz = 8'000;  // a tap with fewer than two frames
 
   // Fails (nullptr, `error` lists the names) if the machine has no tap of that name.
-  static std::unique_ptr<TapRecording> Start(pc::Speakers& speakers, std::string_view name,
+  static std::unique_ptr<TapRecording> Start(pc::OutputMix& mix, std::string_view name,
                                              const std::filesystem::path& path, std::string& error);
   ~TapRecording();
   TapRecording(const TapRecording&) = delete;

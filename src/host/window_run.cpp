@@ -6,7 +6,7 @@
 #include <iostream>
 #include <thread>
 
-#include "core/program.h"
+#include "app/program.h"
 #include "host/audio_output.h"
 #include "host/pointer_sync.h"
 #include "host/realtime_pacer.h"
@@ -65,7 +65,7 @@ class RealtimeSession final : public HostWaiter {
         inputTimer_(machine.scheduler().Add("window input", pc::Scheduler::Kind::kHostInput,
                                             [this](TimeNs) { OnInput(); })) {
     if (audio_ != nullptr) {
-      machine_.speakers().SetSink(
+      machine_.outputMix().SetSink(
           [this](std::span<const std::int16_t> frames) { audio_->Write(frames); });
     }
     ArmFrame(NextFrame(machine_.clock().Now()));
@@ -73,7 +73,7 @@ class RealtimeSession final : public HostWaiter {
   }
   ~RealtimeSession() override {
     machine_.SetPacer(nullptr);
-    machine_.speakers().SetSink(nullptr);
+    machine_.outputMix().SetSink(nullptr);
     machine_.scheduler().Remove(frameTimer_);
     machine_.scheduler().Remove(inputTimer_);
   }
@@ -104,8 +104,8 @@ class RealtimeSession final : public HostWaiter {
 
   // Plays out what the speakers still hold.
   void Drain() {
-    machine_.speakers().RenderUpTo(machine_.clock().Now());
-    machine_.speakers().Flush();
+    machine_.outputMix().RenderUpTo(machine_.clock().Now());
+    machine_.outputMix().Flush();
     if (audio_ == nullptr || audio_->Lost()) return;
     const TimeNs end = Now() + kDrainNs;
     while (audio_->Buffered() > 0 && Now() < end && audio_->PlayedUpTo(Now()) >= 0) {
@@ -117,8 +117,8 @@ class RealtimeSession final : public HostWaiter {
   RealtimePacer::Hooks MakeHooks() {
     RealtimePacer::Hooks hooks;
     hooks.renderSound = [this](TimeNs upTo) {
-      machine_.speakers().RenderUpTo(upTo);
-      machine_.speakers().Flush();
+      machine_.outputMix().RenderUpTo(upTo);
+      machine_.outputMix().Flush();
     };
     hooks.inputArrived = [this](TimeNs at) { ArmInput(at); };
     hooks.warn = [](std::string_view text) { std::cerr << "ondascope: " << text << '\n'; };

@@ -5,14 +5,14 @@
 
 #include "pc/parallel_port.h"
 #include "pc/sound_tap.h"
-#include "pc/speakers.h"
+#include "pc/output_mix.h"
 
 namespace pc {
 
 // An 8-bit resistor-ladder DAC on a parallel port's data lines: unsigned bytes, 128 at rest.
 class LptDac : public ParallelPortDevice {
  public:
-  LptDac(Speakers& speakers, Speakers::Pan pan, std::string tapName);
+  LptDac(OutputMix& mix, OutputMix::Pan pan, std::string tapName);
   ~LptDac() override;
   LptDac(const LptDac&) = delete;
   LptDac& operator=(const LptDac&) = delete;
@@ -26,12 +26,12 @@ class LptDac : public ParallelPortDevice {
   SoundTap& tap() { return tap_; }
 
   static constexpr std::int32_t LevelOf(std::uint8_t byte) {
-    return (static_cast<std::int32_t>(byte) - 128) * (Speakers::kFullScale / 128);
+    return (static_cast<std::int32_t>(byte) - 128) * (OutputMix::kFullScale / 128);
   }
 
  private:
-  Speakers& speakers_;
-  Speakers::SourceId source_;
+  OutputMix& outputMix_;
+  OutputMix::SourceId source_;
   SoundTap tap_;
   std::uint8_t data_ = 0x80;
   bool connected_ = true;

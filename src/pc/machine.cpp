@@ -37,7 +37,7 @@ Machine::Machine(MachineOptions options)
   if (options_.soundBlaster.model != SoundBlasterModel::kNone) {
     soundBlaster_ =
         std::make_unique<SoundBlaster>(options_.soundBlaster, ports_, scheduler_, clock_, dma_,
-                                       speakers_, [this](int line) { RaiseIrq(line); });
+                                       outputMix_, [this](int line) { RaiseIrq(line); });
   }
   // The BIOS leaves channel 0 in mode 3 with divisor 65536: 18.2 interrupts a second.
   pit_.Write(Pit::kControlPort, 0x36, 0);

@@ -21,8 +21,8 @@
 #include "pc/port_bus.h"
 #include "pc/scheduler.h"
 #include "pc/sound_blaster.h"
-#include "pc/speaker.h"
-#include "pc/speakers.h"
+#include "pc/pc_speaker.h"
+#include "pc/output_mix.h"
 #include "pc/stereo_in_one.h"
 #include "pc/vector_table.h"
 #include "pc/vga.h"
@@ -87,13 +87,13 @@ class Machine {
   Vga& vga() { return vga_; }
   Bios& bios() { return bios_; }
   Dos& dos() { return dos_; }
-  Speakers& speakers() { return speakers_; }
+  OutputMix& outputMix() { return outputMix_; }
   ParallelPort& lpt1() { return lpt1_; }
   ParallelPort& lpt2() { return lpt2_; }
   LptDac& lpt1Dac() { return lpt1Dac_; }
   LptDac& lpt2Dac() { return lpt2Dac_; }
   StereoInOne& stereoInOne() { return stereoInOne_; }
-  Speaker& speaker() { return speaker_; }
+  PcSpeaker& pcSpeaker() { return pcSpeaker_; }
   Opl& opl() { return opl_; }
   MouseDriver& mouse() { return mouse_; }
   Dma& dma() { return dma_; }
@@ -156,14 +156,14 @@ class Machine {
   Bios bios_{*this};
   Dos dos_;
   // Sound: the speakers first, so that they outlive the devices feeding them.
-  Speakers speakers_;
-  LptDac lpt1Dac_{speakers_, Speakers::Pan::kLeft, "lpt1"};
-  LptDac lpt2Dac_{speakers_, Speakers::Pan::kRight, "lpt2"};
-  StereoInOne stereoInOne_{speakers_, lpt1Dac_, options_.lpt1};
+  OutputMix outputMix_;
+  LptDac lpt1Dac_{outputMix_, OutputMix::Pan::kLeft, "lpt1"};
+  LptDac lpt2Dac_{outputMix_, OutputMix::Pan::kRight, "lpt2"};
+  StereoInOne stereoInOne_{outputMix_, lpt1Dac_, options_.lpt1};
   ParallelPort lpt1_{ports_, clock_, ParallelPort::kLpt1Base, stereoInOne_};
   ParallelPort lpt2_{ports_, clock_, ParallelPort::kLpt2Base, lpt2Dac_};
-  Speaker speaker_{ports_, pit_, clock_, speakers_};
-  Opl opl_{ports_, clock_, speakers_};
+  PcSpeaker pcSpeaker_{ports_, pit_, clock_, outputMix_};
+  Opl opl_{ports_, clock_, outputMix_};
   Dma dma_{ports_, memory_, clock_};
   std::unique_ptr<SoundBlaster> soundBlaster_;
   MouseDriver mouse_{*this};

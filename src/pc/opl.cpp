@@ -60,11 +60,11 @@ std::int32_t Wave(std::uint32_t index, int waveform) {
 
 }  // namespace
 
-Opl::Opl(PortBus& bus, const Clock& clock, Speakers& speakers)
+Opl::Opl(PortBus& bus, const Clock& clock, OutputMix& mix)
     : bus_(bus),
       clock_(clock),
-      speakers_(speakers),
-      source_(speakers.AddSource(Speakers::Pan::kCentre, Speakers::Coupling::kAc)),
+      outputMix_(mix),
+      source_(mix.AddSource(OutputMix::Pan::kCentre, OutputMix::Coupling::kAc)),
       tap_("fm", 1, 8, Pit::kClockHz) {
   timers_[0].samplesPerStep = 4;   // 80 µs
   timers_[1].samplesPerStep = 16;  // 320 µs
@@ -80,13 +80,13 @@ Opl::Opl(PortBus& bus, const Clock& clock, Speakers& speakers)
           WriteRegister(index_, value, clock_.Now());
         }
       });
-  speakers_.AddTap(tap_);
+  outputMix_.AddTap(tap_);
 }
 
 Opl::~Opl() {
   bus_.Unmap(kIndexPort, kDataPort);
-  speakers_.RemoveTap(tap_);
-  speakers_.RemoveSource(source_);
+  outputMix_.RemoveTap(tap_);
+  outputMix_.RemoveSource(source_);
 }
 
 std::int64_t Opl::SampleAt(TimeNs t) {
@@ -152,7 +152,7 @@ void Opl::WriteRegister(std::uint8_t index, std::uint8_t value, TimeNs now) {
   const std::int32_t level = ComputeLevel();
   if (level != level_) {
     level_ = level;
-    speakers_.SetLevel(source_, now, level);
+    outputMix_.SetLevel(source_, now, level);
   }
 }
 

@@ -6,7 +6,7 @@
 
 #include "pc/port_bus.h"
 #include "pc/sound_tap.h"
-#include "pc/speakers.h"
+#include "pc/output_mix.h"
 
 namespace pc {
 
@@ -24,7 +24,7 @@ class Opl {
   // 3,579,545 Hz / 72: the chip's sample rate, about 49,716 Hz.
   static constexpr std::int64_t kMasterClockHz = 3'579'545;
   static constexpr std::int64_t kClocksPerSample = 72;
-  // The operator's full output (a sine's crest at 0 dB) on the speakers' scale.
+  // The operator's full output (a sine's crest at 0 dB) on the mix's scale.
   static constexpr std::int32_t kPeakLevel = 24'576;
   // The OPL2 answers with bits 1 and 2 set below its flags (an OPL3 would read 0 there).
   static constexpr std::uint8_t kStatusLowBits = 0x06;
@@ -36,7 +36,7 @@ class Opl {
     bool operator==(const RegisterWrite&) const = default;
   };
 
-  Opl(PortBus& bus, const Clock& clock, Speakers& speakers);
+  Opl(PortBus& bus, const Clock& clock, OutputMix& mix);
   ~Opl();
   Opl(const Opl&) = delete;
   Opl& operator=(const Opl&) = delete;
@@ -46,7 +46,7 @@ class Opl {
   void WriteRegister(std::uint8_t index, std::uint8_t value, TimeNs now);
   std::uint8_t Register(std::uint8_t index) const { return registers_[index]; }
 
-  // The operator's output now, on the speakers' scale.
+  // The operator's output now, on the mix's scale.
   std::int32_t OutputLevel() const { return level_; }
   // `level` attenuated by `steps` of 0.75 dB: the chip's 2^(-1/8) per step (0.7526 dB).
   static std::int32_t Attenuate(std::int32_t level, int steps);
@@ -80,8 +80,8 @@ class Opl {
 
   PortBus& bus_;
   const Clock& clock_;
-  Speakers& speakers_;
-  Speakers::SourceId source_;
+  OutputMix& outputMix_;
+  OutputMix::SourceId source_;
   SoundTap tap_;
   std::array<std::uint8_t, 256> registers_{};
   std::uint8_t index_ = 0;

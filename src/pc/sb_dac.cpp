@@ -20,22 +20,22 @@ constexpr std::int32_t LevelOfByte(std::uint8_t unsignedByte) {
 
 }  // namespace
 
-SbDac::SbDac(Speakers& speakers, Scheduler& scheduler, Dma& dma, const Clock& clock,
+SbDac::SbDac(OutputMix& mix, Scheduler& scheduler, Dma& dma, const Clock& clock,
              bool firstSideRight, BlockEnd blockEnd)
-    : speakers_(speakers),
+    : outputMix_(mix),
       scheduler_(scheduler),
       dma_(dma),
       clock_(clock),
       blockEnd_(std::move(blockEnd)),
-      left_(speakers.AddSource(Speakers::Pan::kLeft, Speakers::Coupling::kDirect)),
-      right_(speakers.AddSource(Speakers::Pan::kRight, Speakers::Coupling::kDirect)),
+      left_(mix.AddSource(OutputMix::Pan::kLeft, OutputMix::Coupling::kDirect)),
+      right_(mix.AddSource(OutputMix::Pan::kRight, OutputMix::Coupling::kDirect)),
       timer_(scheduler.Add("sb dac", Scheduler::Kind::kHardware,
                            [this](TimeNs due) { RenderTo(due); })),
       tap_("sb", 1, 8, Pit::kClockHz),
       firstSideRight_(firstSideRight),
       nextSideRight_(firstSideRight) {
-  speakers_.AddStreamSource(*this);
-  speakers_.AddTap(tap_);
+  outputMix_.AddStreamSource(*this);
+  outputMix_.AddTap(tap_);
 }
 
 SbDac::~SbDac() {
@@ -43,10 +43,10 @@ SbDac::~SbDac() {
     if (watched_[c]) dma_.SetObserver(c, nullptr);
   }
   scheduler_.Remove(timer_);
-  speakers_.RemoveTap(tap_);
-  speakers_.RemoveStreamSource(*this);
-  speakers_.RemoveSource(right_);
-  speakers_.RemoveSource(left_);
+  outputMix_.RemoveTap(tap_);
+  outputMix_.RemoveStreamSource(*this);
+  outputMix_.RemoveSource(right_);
+  outputMix_.RemoveSource(left_);
 }
 
 void SbDac::WatchChannel(int channel) {
@@ -114,8 +114,8 @@ void SbDac::SetLevel(std::int32_t left, std::int32_t right, TimeNs now) {
   RenderTo(now);
   leftLevel_ = left;
   rightLevel_ = right;
-  speakers_.SetLevel(left_, now, speakerOn_ ? left : 0);
-  speakers_.SetLevel(right_, now, speakerOn_ ? right : 0);
+  outputMix_.SetLevel(left_, now, speakerOn_ ? left : 0);
+  outputMix_.SetLevel(right_, now, speakerOn_ ? right : 0);
 }
 
 void SbDac::DirectOutput(std::uint8_t value, TimeNs now) {
@@ -282,8 +282,8 @@ void SbDac::Play(std::size_t ticks) {
   rightLevel_ = rights[ticks - 1];
   if (!speakerOn_) return;
   // Ticks are at least the clock's whole period apart; bytes and words are 16-bit levels.
-  const Speakers::RunFacts facts{numeratorNs_ / denominator_, true};
-  speakers_.SetLevels(left_, right_, std::span<const TimeNs>(times_.data(), ticks),
+  const OutputMix::RunFacts facts{numeratorNs_ / denominator_, true};
+  outputMix_.SetLevels(left_, right_, std::span<const TimeNs>(times_.data(), ticks),
                       std::span<const std::int32_t>(lefts_.data(), ticks),
                       std::span<const std::int32_t>(rights, ticks), facts);
 }

@@ -7,7 +7,7 @@
 #include "pc/dma.h"
 #include "pc/scheduler.h"
 #include "pc/sound_tap.h"
-#include "pc/speakers.h"
+#include "pc/output_mix.h"
 
 namespace pc {
 
@@ -37,21 +37,21 @@ struct SbTransfer {
 // started at t plays from t + k ticks; the block of n ticks ends at t + n ticks.
 //
 // Nothing happens per sample in the scheduler: the engine renders whole runs of samples when
-// anything needs them (the speakers, a port access of the card, a change of its DMA channel) and
+// anything needs them (the output mix, a port access of the card, a change of its DMA channel) and
 // arms one timer for the next block end. Between its ticks the DAC holds its level, also once a
 // transfer is over or while the DMA channel cannot deliver (the transfer then waits, and goes on
 // from the moment the channel is ready again).
 //
-// Levels on the speakers' scale: an unsigned byte b gives (b − 128) × 256, a signed word w gives
+// Levels on the mix's scale: an unsigned byte b gives (b − 128) × 256, a signed word w gives
 // w. Its tap ("sb") records the frames as the DAC plays them: 8-bit unsigned or 16-bit signed,
 // mono or stereo as programmed, at the card's rate (an SB Pro's stereo pair at half its tick
 // rate); a direct write (command 10h) is one 8-bit mono frame.
-class SbDac : public Speakers::StreamSource, public Dma::Observer {
+class SbDac : public OutputMix::StreamSource, public Dma::Observer {
  public:
   using BlockEnd = std::function<void(bool interrupt16)>;
 
   // `firstSideRight`: which speaker an SB Pro stereo transfer's first byte goes to.
-  SbDac(Speakers& speakers, Scheduler& scheduler, Dma& dma, const Clock& clock, bool firstSideRight,
+  SbDac(OutputMix& mix, Scheduler& scheduler, Dma& dma, const Clock& clock, bool firstSideRight,
         BlockEnd blockEnd);
   ~SbDac() override;
   SbDac(const SbDac&) = delete;
@@ -105,13 +105,13 @@ class SbDac : public Speakers::StreamSource, public Dma::Observer {
   void ArmTimer();
   void UpdateTapFormat();
 
-  Speakers& speakers_;
+  OutputMix& outputMix_;
   Scheduler& scheduler_;
   Dma& dma_;
   const Clock& clock_;
   BlockEnd blockEnd_;
-  Speakers::SourceId left_;
-  Speakers::SourceId right_;
+  OutputMix::SourceId left_;
+  OutputMix::SourceId right_;
   Scheduler::TimerId timer_;
   SoundTap tap_;
   std::array<bool, Dma::kChannels> watched_{};

@@ -128,7 +128,7 @@ SbDspModel SoundBlaster::DspModelOf(const SoundBlasterConfig& config) {
 }
 
 SoundBlaster::SoundBlaster(const SoundBlasterConfig& config, PortBus& bus, Scheduler& scheduler,
-                           const Clock& clock, Dma& dma, Speakers& speakers, RaiseIrq raiseIrq)
+                           const Clock& clock, Dma& dma, OutputMix& mix, RaiseIrq raiseIrq)
     : config_(config),
       bus_(bus),
       clock_(clock),
@@ -138,7 +138,7 @@ SoundBlaster::SoundBlaster(const SoundBlasterConfig& config, PortBus& bus, Sched
                  : nullptr),
       // An SB Pro plays a stereo transfer's first byte on the right: the order in which the
       // SB 16 plays its left side first is the swapped one for it.
-      dac_(speakers, scheduler, dma, clock, config.model == SoundBlasterModel::kSbPro,
+      dac_(mix, scheduler, dma, clock, config.model == SoundBlasterModel::kSbPro,
            [this](bool interrupt16) { BlockEnded(interrupt16); }) {
   const SbDspModel model = DspModelOf(config);
   dsp_ = std::make_unique<SbDsp>(model, dac_, mixer_.get(), [this] {

@@ -13,7 +13,7 @@
 #include "pc/sb_dsp.h"
 #include "pc/sb_mixer.h"
 #include "pc/scheduler.h"
-#include "pc/speakers.h"
+#include "pc/output_mix.h"
 
 namespace pc {
 
@@ -55,7 +55,7 @@ class SoundBlaster {
   using RaiseIrq = std::function<void(int line)>;
 
   SoundBlaster(const SoundBlasterConfig& config, PortBus& bus, Scheduler& scheduler,
-               const Clock& clock, Dma& dma, Speakers& speakers, RaiseIrq raiseIrq);
+               const Clock& clock, Dma& dma, OutputMix& mix, RaiseIrq raiseIrq);
   ~SoundBlaster();
   SoundBlaster(const SoundBlaster&) = delete;
   SoundBlaster& operator=(const SoundBlaster&) = delete;

@@ -4,28 +4,28 @@
 
 namespace pc {
 
-StereoInOne::StereoInOne(Speakers& speakers, LptDac& plainDac, Lpt1Attachment attachment)
-    : speakers_(speakers),
+StereoInOne::StereoInOne(OutputMix& mix, LptDac& plainDac, Lpt1Attachment attachment)
+    : outputMix_(mix),
       plainDac_(plainDac),
       attachment_(attachment),
-      leftSource_(speakers.AddSource(Speakers::Pan::kLeft, Speakers::Coupling::kDirect)),
-      rightSource_(speakers.AddSource(Speakers::Pan::kRight, Speakers::Coupling::kDirect)),
+      leftSource_(mix.AddSource(OutputMix::Pan::kLeft, OutputMix::Coupling::kDirect)),
+      rightSource_(mix.AddSource(OutputMix::Pan::kRight, OutputMix::Coupling::kDirect)),
       tap_("stereoinone", 2, 8, Pit::kClockHz) {
-  speakers_.AddTap(tap_);
+  outputMix_.AddTap(tap_);
   if (attachment_ == Lpt1Attachment::kStereoInOne) Engage(0, true);
 }
 
 StereoInOne::~StereoInOne() {
-  speakers_.RemoveTap(tap_);
-  speakers_.RemoveSource(rightSource_);
-  speakers_.RemoveSource(leftSource_);
+  outputMix_.RemoveTap(tap_);
+  outputMix_.RemoveSource(rightSource_);
+  outputMix_.RemoveSource(leftSource_);
 }
 
 void StereoInOne::Engage(TimeNs now, bool engaged) {
   engaged_ = engaged;
   plainDac_.SetConnected(now, !engaged);
-  speakers_.SetLevel(leftSource_, now, engaged ? LptDac::LevelOf(left_) : 0);
-  speakers_.SetLevel(rightSource_, now, engaged ? LptDac::LevelOf(right_) : 0);
+  outputMix_.SetLevel(leftSource_, now, engaged ? LptDac::LevelOf(left_) : 0);
+  outputMix_.SetLevel(rightSource_, now, engaged ? LptDac::LevelOf(right_) : 0);
 }
 
 void StereoInOne::DataWritten(TimeNs now, std::uint8_t data) {
@@ -46,8 +46,8 @@ void StereoInOne::ControlWritten(TimeNs now, std::uint8_t control) {
   if (!engaged_) {
     Engage(now, true);
   } else {
-    if (falling & 0x01) speakers_.SetLevel(leftSource_, now, LptDac::LevelOf(left_));
-    if (falling & 0x02) speakers_.SetLevel(rightSource_, now, LptDac::LevelOf(right_));
+    if (falling & 0x01) outputMix_.SetLevel(leftSource_, now, LptDac::LevelOf(left_));
+    if (falling & 0x02) outputMix_.SetLevel(rightSource_, now, LptDac::LevelOf(right_));
   }
   if (falling & 0x02) tap_.Record(now, left_, right_);
 }

@@ -5,7 +5,7 @@
 #include "pc/lpt_dac.h"
 #include "pc/parallel_port.h"
 #include "pc/sound_tap.h"
-#include "pc/speakers.h"
+#include "pc/output_mix.h"
 
 namespace pc {
 
@@ -24,7 +24,7 @@ class StereoInOne : public ParallelPortDevice {
  public:
   static constexpr TimeNs kReleaseNs = 20 * kNsPerMillisecond;
 
-  StereoInOne(Speakers& speakers, LptDac& plainDac, Lpt1Attachment attachment);
+  StereoInOne(OutputMix& mix, LptDac& plainDac, Lpt1Attachment attachment);
   ~StereoInOne() override;
   StereoInOne(const StereoInOne&) = delete;
   StereoInOne& operator=(const StereoInOne&) = delete;
@@ -42,11 +42,11 @@ class StereoInOne : public ParallelPortDevice {
  private:
   void Engage(TimeNs now, bool engaged);
 
-  Speakers& speakers_;
+  OutputMix& outputMix_;
   LptDac& plainDac_;
   Lpt1Attachment attachment_;
-  Speakers::SourceId leftSource_;
-  Speakers::SourceId rightSource_;
+  OutputMix::SourceId leftSource_;
+  OutputMix::SourceId rightSource_;
   SoundTap tap_;
   std::uint8_t data_ = 0x80;
   std::uint8_t control_ = 0x0C;

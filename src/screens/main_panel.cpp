@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-#include "core/core_state.h"
-#include "core/file_list.h"
-#include "core/line_in_link.h"
-#include "core/program.h"
-#include "core/settings.h"
-#include "core/transport_commands.h"
+#include "foundation/core_state.h"
+#include "app/file_list.h"
+#include "engine/line_in.h"
+#include "app/program.h"
+#include "foundation/settings.h"
+#include "app/transport_commands.h"
 #include "engine/mixer.h"
 #include "engine/sequencer.h"
 #include "engine/sound_card.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/services.h"
+#include "foundation/services.h"
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"

@@ -3,7 +3,7 @@
 // The modal boxes that tell the user something or ask a yes-or-no question. Each runs its own
 // loop until answered; the music goes on meanwhile, the displays stand still.
 
-#include "core/short_string.h"
+#include "foundation/short_string.h"
 
 // A line of text and "OK"; Enter and Esc answer it too.
 void MessageBox(const ShortString& text);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/core_state.h"
-#include "core/settings.h"
+#include "foundation/core_state.h"
+#include "foundation/settings.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "gfx/virtual_screen.h"

@@ -1,6 +1,6 @@
 #include "visuals/fft.h"
 
-#include "core/settings.h"
+#include "foundation/settings.h"
 #include "engine/playback.h"
 #include "visuals/scope_buffer.h"
 

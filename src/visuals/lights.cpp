@@ -1,6 +1,6 @@
 #include "visuals/lights.h"
 
-#include "core/settings.h"
+#include "foundation/settings.h"
 #include "engine/playback.h"
 #include "gfx/palette.h"
 #include "gfx/vga_registers.h"

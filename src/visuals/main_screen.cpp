@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "core/core_state.h"
-#include "core/services.h"
-#include "core/settings.h"
+#include "foundation/core_state.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "gfx/fonts.h"

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/core_state.h"
+#include "foundation/core_state.h"
 
 constexpr int kScopeFrames = 920;
 constexpr std::size_t kScopeFrameAreaBytes = 8 * kScopeFrames;

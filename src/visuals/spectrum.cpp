@@ -1,7 +1,7 @@
 #include "visuals/spectrum.h"
 
-#include "core/core_state.h"
-#include "core/settings.h"
+#include "foundation/core_state.h"
+#include "foundation/settings.h"
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
 #include "gfx/palette.h"

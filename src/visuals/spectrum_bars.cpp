@@ -1,5 +1,5 @@
 // Bar heights from the bin powers, and the bars drawn towards them.
-#include "core/settings.h"
+#include "foundation/settings.h"
 #include "gfx/palette.h"
 #include "gfx/vga_registers.h"
 #include "gfx/virtual_screen.h"

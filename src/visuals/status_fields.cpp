@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/core_state.h"
-#include "core/settings.h"
+#include "foundation/core_state.h"
+#include "foundation/settings.h"
 #include "engine/module.h"
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
@@ -146,7 +146,7 @@ void DrawSongInfo() {
 void DrawDeviceName() {
   static constexpr const char* kNames[] = {"SB",         "SB 2.0",        "SB Pro",
                                            "SB 16 Mono", "SB 16 Stereo",  "LPT DAC Mono",
-                                           "LPT DAC St", "Stereo in One", "PC Speaker"};
+                                           "LPT DAC St", "Stereo in One", "PC PcSpeaker"};
   SelectFont(kFontPanel);
   FillBox(16, 222, 112, 236, kInterior);
   if (settings.playDevice < std::size(kNames)) {

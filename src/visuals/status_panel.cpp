@@ -1,7 +1,7 @@
 #include "visuals/status_panel.h"
 
-#include "core/core_state.h"
-#include "core/settings.h"
+#include "foundation/core_state.h"
+#include "foundation/settings.h"
 #include "engine/song_scan.h"
 
 StatusPanelState statusPanel;

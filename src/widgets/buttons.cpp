@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "core/resident.h"
-#include "core/services.h"
+#include "foundation/resident.h"
+#include "foundation/services.h"
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"

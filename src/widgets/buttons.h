@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/short_string.h"
+#include "foundation/short_string.h"
 
 // Owned by its creator, who keeps it alive while it is registered.
 struct Button {

@@ -6,9 +6,9 @@
 #include <array>
 #include <string>
 
-#include "core/program.h"
-#include "core/resident.h"
-#include "core/services.h"
+#include "app/program.h"
+#include "foundation/resident.h"
+#include "foundation/services.h"
 #include "engine/sound_card.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/services.h"
-#include "core/settings.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
 #include "engine/card_detect.h"
 #include "engine/mixer.h"
 #include "engine/module.h"
@@ -277,7 +277,7 @@ TEST_P(CardPlay, PlaysABlockAnInterruptAndStopsWithTheHandshake) {
   const PlayCase& c = GetParam();
   CardTest t(c.card);
   pc::Machine& machine = t.machine();
-  testing_support::SpeakerCapture capture(machine.speakers());
+  testing_support::SpeakerCapture capture(machine.outputMix());
   const std::uint8_t vector = CardInterruptVector();
   const pc::FarPtr before = pc::dos::GetVector(vector);
   const std::uint8_t masterMask = pc::In(0x21);

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/settings.h"
+#include "foundation/settings.h"
 #include "engine/device_table.h"
 #include "engine/mixer.h"
 #include "engine/module.h"

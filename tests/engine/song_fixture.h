@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
+#include "foundation/settings.h"
 #include "engine/module.h"
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/services.h"
-#include "core/settings.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
 #include "pc/machine.h"
 #include "pc/program_interface.h"
 #include "support/sound_capture.h"
@@ -157,7 +157,7 @@ TEST(CardPlayback, SingleCycleBlocksOfTheFirstCardEndWithAnInterruptEach) {
   TestMachine t(16u << 20, true, card);
   pc::Machine& machine = t.machine();
   Know(card);
-  SpeakerCapture capture(machine.speakers());
+  SpeakerCapture capture(machine.outputMix());
   CardTap tap(machine);
   const std::vector<std::int16_t>& tapped = tap.samples;
 
@@ -209,7 +209,7 @@ TEST(CardPlayback, AutoInitialisedSixteenBitStereoKeepsExactTime) {
   TestMachine t(16u << 20, true, card);
   pc::Machine& machine = t.machine();
   Know(card);
-  SpeakerCapture capture(machine.speakers());
+  SpeakerCapture capture(machine.outputMix());
   CardTap tap(machine);
   const std::vector<std::int16_t>& tapped = tap.samples;
   // Blocks of 441 frames at 22,050 Hz: exactly 20 ms each, however the ticks fall.
@@ -257,7 +257,7 @@ TEST(CardPlayback, SbProStereoPlaysItsFirstByteOnTheRight) {
   TestMachine t(16u << 20, true, card);
   pc::Machine& machine = t.machine();
   Know(card);
-  SpeakerCapture capture(machine.speakers());
+  SpeakerCapture capture(machine.outputMix());
   constexpr std::uint32_t kArea = 0x50000;
   for (int i = 0; i < 400; i += 2) {
     machine.memory().Write8(kArea + i, 0x40);      // first of each pair

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "core/settings.h"
+#include "foundation/settings.h"
 #include "gfx/graphics.h"
 #include "gfx/palette.h"
 #include "gfx/soft_cursor.h"

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "core/services.h"
+#include "foundation/services.h"
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
 #include "gfx/lcd.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/settings.h"
+#include "foundation/settings.h"
 #include "gfx/graphics.h"
 #include "gfx/palette.h"
 #include "pc/machine.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
+#include "foundation/settings.h"
 #include "engine/mixer.h"
 #include "engine/module.h"
 #include "engine/playback.h"

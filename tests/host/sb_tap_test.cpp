@@ -22,7 +22,7 @@ TEST(SoundBlasterTap, KeepsTheLastFormatAtTheRateTheCardStates) {
   pc::Machine machine;  // an SB 16 at 220h, DMA 1 and 5
   pc::MachineBinding binding(machine);
   std::string error;
-  auto tap = TapRecording::Start(machine.speakers(), "sb", dir.path() / "sb.wav", error);
+  auto tap = TapRecording::Start(machine.outputMix(), "sb", dir.path() / "sb.wav", error);
   ASSERT_NE(tap, nullptr) << error;
 
   // A direct byte first (8-bit mono), then a block of 16-bit stereo at 11,025 Hz: the WAV
@@ -41,7 +41,7 @@ TEST(SoundBlasterTap, KeepsTheLastFormatAtTheRateTheCardStates) {
   pc::Out(0xD4, 0x01);
   Dsp({0x41, 11025 >> 8, 11025 & 0xFF, 0xB0, 0x30, 199, 0});
   testing_support::RunFor(machine, 20 * pc::kNsPerMillisecond);
-  machine.speakers().RenderUpTo(machine.clock().Now());
+  machine.outputMix().RenderUpTo(machine.clock().Now());
   ASSERT_TRUE(tap->Finish(error)) << error;
 
   SF_INFO info{};

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/settings.h"
+#include "foundation/settings.h"
 #include "gfx/soft_cursor.h"
 #include "host/bios_keys.h"
 #include "host/script_parser.h"

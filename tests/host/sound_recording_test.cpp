@@ -66,11 +66,11 @@ TEST(SoundRecording, SpeakersAndTheLpt1TapGoToTheirFilesAtTheirRates) {
   pc::Machine machine;
   pc::MachineBinding binding(machine);
   std::string error;
-  auto speakers = SpeakerRecording::Start(machine, dir.path() / "speakers.wav", error);
+  auto speakers = MixRecording::Start(machine, dir.path() / "speakers.wav", error);
   ASSERT_NE(speakers, nullptr) << error;
-  auto tap = TapRecording::Start(machine.speakers(), "lpt1", dir.path() / "lpt1.wav", error);
+  auto tap = TapRecording::Start(machine.outputMix(), "lpt1", dir.path() / "lpt1.wav", error);
   ASSERT_NE(tap, nullptr) << error;
-  EXPECT_EQ(TapRecording::Start(machine.speakers(), "lpt9", dir.path() / "x.wav", error), nullptr);
+  EXPECT_EQ(TapRecording::Start(machine.outputMix(), "lpt9", dir.path() / "x.wav", error), nullptr);
   EXPECT_NE(error.find("lpt1 lpt2 stereoinone speaker fm"), std::string::npos) << error;
 
   std::vector<std::uint8_t> sent;

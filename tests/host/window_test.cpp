@@ -13,7 +13,7 @@
 #include <map>
 #include <thread>
 
-#include "core/settings.h"
+#include "foundation/settings.h"
 #include "gfx/soft_cursor.h"
 #include "pc/machine.h"
 #include "pc/program_interface.h"

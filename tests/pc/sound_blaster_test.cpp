@@ -32,33 +32,33 @@ std::uint16_t Read16(std::uint16_t port) {
 
 // A source that flips between two levels every 37 µs by itself, as the speaker's cone does;
 // parked, it stays at one level from the start.
-class Blinker : public Speakers::EdgeSource {
+class Blinker : public OutputMix::EdgeSource {
  public:
-  Blinker(Speakers& speakers, bool parked)
-      : speakers_(speakers),
-        id_(speakers.AddSource(Speakers::Pan::kCentre, Speakers::Coupling::kAc)),
+  Blinker(OutputMix& speakers, bool parked)
+      : outputMix_(speakers),
+        id_(speakers.AddSource(OutputMix::Pan::kCentre, OutputMix::Coupling::kAc)),
         next_(parked ? kNever : 5'000) {
-    speakers_.AddEdgeSource(*this);
-    if (parked) speakers_.SetLevel(id_, 0, 7'000);
+    outputMix_.AddEdgeSource(*this);
+    if (parked) outputMix_.SetLevel(id_, 0, 7'000);
   }
-  ~Blinker() override { speakers_.RemoveEdgeSource(*this); }
+  ~Blinker() override { outputMix_.RemoveEdgeSource(*this); }
   TimeNs NextEdge() override { return next_; }
   void TakeEdge(TimeNs at) override {
     on_ = !on_;
-    speakers_.SetLevel(id_, at, on_ ? 9'000 : -3'000);
+    outputMix_.SetLevel(id_, at, on_ ? 9'000 : -3'000);
     next_ = at + 37'000;
   }
 
  private:
-  Speakers& speakers_;
-  Speakers::SourceId id_;
+  OutputMix& outputMix_;
+  OutputMix::SourceId id_;
   TimeNs next_;
   bool on_ = false;
 };
 
 // Runs of changes take shortcuts (a DAC slower than the stream while everything else holds
 // still); each must sound exactly as the changes one by one.
-TEST(Speakers, ARunOfChangesSoundsExactlyAsTheChangesOneByOne) {
+TEST(OutputMix, ARunOfChangesSoundsExactlyAsTheChangesOneByOne) {
   enum class Layout { kStereo, kMonoOneSource, kMonoTwoSources };
   enum class Others { kNone, kBlinking, kParked, kParkedUnfiltered, kLoudDirect };
   for (const bool dacPaceOnly : {false, true}) {
@@ -67,8 +67,8 @@ TEST(Speakers, ARunOfChangesSoundsExactlyAsTheChangesOneByOne) {
                                   Others::kParkedUnfiltered, Others::kLoudDirect}) {
         SCOPED_TRACE(testing::Message() << dacPaceOnly << " " << static_cast<int>(layout) << " "
                                         << static_cast<int>(others));
-        Speakers one;
-        Speakers run;
+        OutputMix one;
+        OutputMix run;
         SpeakerCapture heardOne(one);
         SpeakerCapture heardRun(run);
         std::optional<Blinker> blinkOne;
@@ -82,25 +82,25 @@ TEST(Speakers, ARunOfChangesSoundsExactlyAsTheChangesOneByOne) {
         run.SetAcCoupling(others != Others::kParkedUnfiltered);
         if (others == Others::kLoudDirect) {
           // Sums beyond 16 bits, clipped.
-          one.SetLevel(one.AddSource(Speakers::Pan::kLeft, Speakers::Coupling::kDirect), 0, 20'000);
-          run.SetLevel(run.AddSource(Speakers::Pan::kLeft, Speakers::Coupling::kDirect), 0, 20'000);
+          one.SetLevel(one.AddSource(OutputMix::Pan::kLeft, OutputMix::Coupling::kDirect), 0, 20'000);
+          run.SetLevel(run.AddSource(OutputMix::Pan::kLeft, OutputMix::Coupling::kDirect), 0, 20'000);
         }
         const bool stereo = layout == Layout::kStereo;
         const auto pan = [stereo](bool right) {
-          return stereo ? (right ? Speakers::Pan::kRight : Speakers::Pan::kLeft)
-                        : Speakers::Pan::kCentre;
+          return stereo ? (right ? OutputMix::Pan::kRight : OutputMix::Pan::kLeft)
+                        : OutputMix::Pan::kCentre;
         };
-        const auto add = [&](Speakers& speakers, bool right) {
+        const auto add = [&](OutputMix& speakers, bool right) {
           if (layout == Layout::kMonoTwoSources) {
-            return speakers.AddSource(right ? Speakers::Pan::kRight : Speakers::Pan::kLeft,
-                                      Speakers::Coupling::kDirect);
+            return speakers.AddSource(right ? OutputMix::Pan::kRight : OutputMix::Pan::kLeft,
+                                      OutputMix::Coupling::kDirect);
           }
-          return speakers.AddSource(pan(right), Speakers::Coupling::kDirect);
+          return speakers.AddSource(pan(right), OutputMix::Coupling::kDirect);
         };
-        const Speakers::SourceId l1 = add(one, false);
-        const Speakers::SourceId r1 = layout == Layout::kMonoOneSource ? l1 : add(one, true);
-        const Speakers::SourceId l2 = add(run, false);
-        const Speakers::SourceId r2 = layout == Layout::kMonoOneSource ? l2 : add(run, true);
+        const OutputMix::SourceId l1 = add(one, false);
+        const OutputMix::SourceId r1 = layout == Layout::kMonoOneSource ? l1 : add(one, true);
+        const OutputMix::SourceId l2 = add(run, false);
+        const OutputMix::SourceId r2 = layout == Layout::kMonoOneSource ? l2 : add(run, true);
 
         std::vector<TimeNs> times;
         std::vector<std::int32_t> lefts;
@@ -135,7 +135,7 @@ TEST(Speakers, ARunOfChangesSoundsExactlyAsTheChangesOneByOne) {
           one.SetLevel(l1, times[i], lefts[i]);
           if (r1 != l1) one.SetLevel(r1, times[i], rights[i]);
         }
-        const Speakers::RunFacts facts{dacPaceOnly ? 20'834 : 0, true};
+        const OutputMix::RunFacts facts{dacPaceOnly ? 20'834 : 0, true};
         for (std::size_t i = 0; i < times.size(); i += 100) {
           run.SetLevels(l2, r2, std::span(times).subspan(i, 100), std::span(lefts).subspan(i, 100),
                         std::span(rights).subspan(i, 100), facts);
@@ -270,7 +270,7 @@ TEST(SoundBlasterDac, DirectWritesSoundWhileTheLoudspeakerIsOnBelowTheSb16) {
   for (const SoundBlasterModel model : {SoundBlasterModel::kSbPro, SoundBlasterModel::kSb16}) {
     Machine machine(WithCard(model));
     MachineBinding binding(machine);
-    SpeakerCapture capture(machine.speakers());
+    SpeakerCapture capture(machine.outputMix());
     std::vector<std::int16_t> tapped;
     machine.soundBlaster()->tap().SetSink(
         [&](TimeNs, std::span<const std::int16_t> f) { tapped.push_back(f[0]); });

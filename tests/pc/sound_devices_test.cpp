@@ -19,11 +19,11 @@ using testing_support::StartTimerFrames;
 constexpr int kLeft = 0;
 constexpr int kRight = 1;
 
-TEST(Speakers, EachSampleIsTheExactAverageOfItsPeriodAndSilenceIsZero) {
-  Speakers speakers;
+TEST(OutputMix, EachSampleIsTheExactAverageOfItsPeriodAndSilenceIsZero) {
+  OutputMix speakers;
   SpeakerCapture capture(speakers);
-  const auto left = speakers.AddSource(Speakers::Pan::kLeft, Speakers::Coupling::kDirect);
-  const auto centre = speakers.AddSource(Speakers::Pan::kCentre, Speakers::Coupling::kDirect);
+  const auto left = speakers.AddSource(OutputMix::Pan::kLeft, OutputMix::Coupling::kDirect);
+  const auto centre = speakers.AddSource(OutputMix::Pan::kCentre, OutputMix::Coupling::kDirect);
   EXPECT_EQ(capture.RenderUpTo(kNsPerMillisecond), 48u);
   for (std::size_t f = 0; f < 48; ++f) ASSERT_EQ(capture.Left(f) | capture.Right(f), 0);
 
@@ -38,12 +38,12 @@ TEST(Speakers, EachSampleIsTheExactAverageOfItsPeriodAndSilenceIsZero) {
   EXPECT_EQ(capture.Right(120), 10'000);
 }
 
-TEST(Speakers, AcCoupledSourcesLoseTheirConstantPart) {
+TEST(OutputMix, AcCoupledSourcesLoseTheirConstantPart) {
   for (const bool coupled : {true, false}) {
-    Speakers speakers;
+    OutputMix speakers;
     speakers.SetAcCoupling(coupled);
     SpeakerCapture capture(speakers);
-    const auto source = speakers.AddSource(Speakers::Pan::kCentre, Speakers::Coupling::kAc);
+    const auto source = speakers.AddSource(OutputMix::Pan::kCentre, OutputMix::Coupling::kAc);
     speakers.SetLevel(source, 0, 20'000);
     capture.RenderUpTo(200 * kNsPerMillisecond);
     EXPECT_EQ(capture.Left(0), 20'000);
@@ -82,7 +82,7 @@ TEST(Pit, NextOutputChangeIsWhereTheOutputFlips) {
 TEST(LptDac, BytesAt44191HzComeOutAtTheirLevelForTheirDuration) {
   Machine machine;
   MachineBinding binding(machine);
-  SpeakerCapture capture(machine.speakers());
+  SpeakerCapture capture(machine.outputMix());
   int sent = 0;
   StartTimerFrames(27, [&sent] {
     const std::uint8_t byte = sent++ < 4419 ? 0xC0 : 0x80;
@@ -93,7 +93,7 @@ TEST(LptDac, BytesAt44191HzComeOutAtTheirLevelForTheirDuration) {
   capture.RenderUpTo(machine.clock().Now());
 
   // 4,419 frames of 27 timer clocks are 99.997 ms: 4,799.9 output frames at 64 × 256.
-  const double expectedFrames = 4419.0 * 27 / Pit::kClockHz * Speakers::kRateHz;
+  const double expectedFrames = 4419.0 * 27 / Pit::kClockHz * OutputMix::kRateHz;
   double areaLeft = 0;
   double areaRight = 0;
   std::size_t full = 0;
@@ -128,7 +128,7 @@ TEST(StereoInOne, TheAttachmentDecidesWhoHearsTheDataLines) {
     options.lpt1 = c.attachment;
     Machine machine(options);
     MachineBinding binding(machine);
-    SpeakerCapture capture(machine.speakers());
+    SpeakerCapture capture(machine.outputMix());
     std::vector<std::pair<int, int>> tapped;
     machine.stereoInOne().tap().SetSink([&tapped](TimeNs, std::span<const std::int16_t> frame) {
       tapped.emplace_back(frame[0], frame[1]);
@@ -155,7 +155,7 @@ TEST(StereoInOne, TheAttachmentDecidesWhoHearsTheDataLines) {
 TEST(StereoInOne, AutoHandsLpt1BackToThePlainDacWhenTheStrobesStop) {
   Machine machine;
   MachineBinding binding(machine);
-  SpeakerCapture capture(machine.speakers());
+  SpeakerCapture capture(machine.outputMix());
   int frame = 0;
   StartTimerFrames(27, [&frame] {
     if (frame++ < 1000) {
@@ -173,30 +173,30 @@ TEST(StereoInOne, AutoHandsLpt1BackToThePlainDacWhenTheStrobesStop) {
   EXPECT_EQ(capture.Mean(kRight, frames - 480, frames), 0);
 }
 
-TEST(Speaker, PulseWidthOfEachFrameSetsTheConeLevel) {
+TEST(PcSpeaker, PulseWidthOfEachFrameSetsTheConeLevel) {
   // At divisor 62 (19,244 Hz) a count of N keeps the cone in for N + 1 of the frame's 62 clocks.
   for (const int count : {1, 8, 32, 60, 64}) {
     Machine machine;
     MachineBinding binding(machine);
-    machine.speakers().SetAcCoupling(false);
-    SpeakerCapture capture(machine.speakers());
+    machine.outputMix().SetAcCoupling(false);
+    SpeakerCapture capture(machine.outputMix());
     Out(0x43, 0x90);
     Out(0x61, In(0x61) | 0x03);
     StartTimerFrames(62, [count] { Out(0x42, static_cast<std::uint8_t>(count)); });
     RunFor(machine, 20 * kNsPerMillisecond);
     const std::size_t frames = capture.RenderUpTo(machine.clock().Now());
-    const double expected = Speaker::kConeLevel * std::max(0, 61 - count) / 62.0;
+    const double expected = PcSpeaker::kConeLevel * std::max(0, 61 - count) / 62.0;
     EXPECT_NEAR(capture.Mean(kLeft, frames - 480, frames), expected, 20) << "count " << count;
     EXPECT_EQ(capture.Mean(kRight, frames - 480, frames),
               capture.Mean(kLeft, frames - 480, frames));
   }
 }
 
-TEST(Speaker, ModeThreeSquareWaveSoundsWhileGateAndDataBitsAreSet) {
+TEST(PcSpeaker, ModeThreeSquareWaveSoundsWhileGateAndDataBitsAreSet) {
   Machine machine;
   MachineBinding binding(machine);
-  machine.speakers().SetAcCoupling(false);
-  SpeakerCapture capture(machine.speakers());
+  machine.outputMix().SetAcCoupling(false);
+  SpeakerCapture capture(machine.outputMix());
   Out(0x43, 0xB6);
   Out(0x42, 0xA9);
   Out(0x42, 0x04);  // 1,193 clocks: 1,000 Hz
@@ -208,14 +208,14 @@ TEST(Speaker, ModeThreeSquareWaveSoundsWhileGateAndDataBitsAreSet) {
   int rising = 0;
   for (std::size_t f = 1; f < 480; ++f) {
     rising +=
-        capture.Left(f - 1) < Speaker::kConeLevel / 2 && capture.Left(f) >= Speaker::kConeLevel / 2;
+        capture.Left(f - 1) < PcSpeaker::kConeLevel / 2 && capture.Left(f) >= PcSpeaker::kConeLevel / 2;
   }
   EXPECT_NEAR(rising, 10, 1);
-  EXPECT_NEAR(capture.Mean(kLeft, 0, 480), Speaker::kConeLevel / 2, 100);
+  EXPECT_NEAR(capture.Mean(kLeft, 0, 480), PcSpeaker::kConeLevel / 2, 100);
   EXPECT_EQ(capture.Mean(kLeft, 490, 960), 0) << "bit 1 off: the cone rests";
 }
 
-TEST(Speaker, PortBShowsTimerTwoOutputAndItsGateHoldsTheCount) {
+TEST(PcSpeaker, PortBShowsTimerTwoOutputAndItsGateHoldsTheCount) {
   Machine machine;
   MachineBinding binding(machine);
   Out(0x43, 0x90);
@@ -281,8 +281,8 @@ TEST(Opl, SetUpHoldsTheOperatorAndItsLevelRegisterScalesTheHeldOutput) {
   // About a quarter cycle of 248 Hz passed before the frequency went to 0: near the crest.
   const std::int32_t held = opl.OutputLevel();
   EXPECT_GT(held, Opl::kPeakLevel * 9 / 10);
-  machine.speakers().SetAcCoupling(false);
-  SpeakerCapture capture(machine.speakers());
+  machine.outputMix().SetAcCoupling(false);
+  SpeakerCapture capture(machine.outputMix());
   Out(0x389, 8);  // the stream's writes go to the selected register 40h
   EXPECT_EQ(opl.OutputLevel(), Opl::Attenuate(held, 8));
   EXPECT_NEAR(opl.OutputLevel(), held / 2, 1);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/file_list.h"
-#include "core/settings.h"
+#include "app/file_list.h"
+#include "foundation/settings.h"
 #include "engine/mixer.h"
 #include "engine/sequencer.h"
 #include "gfx/fonts.h"

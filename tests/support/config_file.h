@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/settings.h"
+#include "foundation/settings.h"
 
 namespace testing_support {
 

@@ -4,8 +4,8 @@
 // it, in 16-colour graphics with the mouse set up (the arrow still hidden): where the tests and
 // benchmarks of the live displays begin.
 
-#include "core/core_state.h"
-#include "core/settings.h"
+#include "foundation/core_state.h"
+#include "foundation/settings.h"
 #include "engine/module.h"
 #include "engine/sequencer.h"
 #include "gfx/graphics.h"

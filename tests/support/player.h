@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/core_state.h"
-#include "core/program.h"
+#include "foundation/core_state.h"
+#include "app/program.h"
 #include "engine/module.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"

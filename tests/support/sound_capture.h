@@ -13,19 +13,19 @@ namespace testing_support {
 // Everything the machine's speakers render, as interleaved left/right samples.
 class SpeakerCapture {
  public:
-  explicit SpeakerCapture(pc::Speakers& speakers) : speakers_(speakers) {
-    speakers_.SetSink([this](std::span<const std::int16_t> frames) {
+  explicit SpeakerCapture(pc::OutputMix& speakers) : outputMix_(speakers) {
+    outputMix_.SetSink([this](std::span<const std::int16_t> frames) {
       samples_.insert(samples_.end(), frames.begin(), frames.end());
     });
   }
-  ~SpeakerCapture() { speakers_.SetSink(nullptr); }
+  ~SpeakerCapture() { outputMix_.SetSink(nullptr); }
   SpeakerCapture(const SpeakerCapture&) = delete;
   SpeakerCapture& operator=(const SpeakerCapture&) = delete;
 
   // Renders up to `now` and answers the frames so far.
   std::size_t RenderUpTo(pc::TimeNs now) {
-    speakers_.RenderUpTo(now);
-    speakers_.Flush();
+    outputMix_.RenderUpTo(now);
+    outputMix_.Flush();
     return frames();
   }
   std::size_t frames() const { return samples_.size() / 2; }
@@ -39,7 +39,7 @@ class SpeakerCapture {
   }
 
  private:
-  pc::Speakers& speakers_;
+  pc::OutputMix& outputMix_;
   std::vector<std::int16_t> samples_;
 };
 

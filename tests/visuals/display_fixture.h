@@ -10,8 +10,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/core_state.h"
-#include "core/settings.h"
+#include "foundation/core_state.h"
+#include "foundation/settings.h"
 #include "engine/mixer.h"
 #include "engine/module.h"
 #include "engine/playback.h"

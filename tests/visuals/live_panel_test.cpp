@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/settings.h"
+#include "foundation/settings.h"
 #include "pc/vga_render.h"
 #include "support/config_file.h"
 #include "support/png_reader.h"

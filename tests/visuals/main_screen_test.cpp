@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/core_state.h"
-#include "core/settings.h"
+#include "foundation/core_state.h"
+#include "foundation/settings.h"
 #include "engine/module.h"
 #include "engine/sequencer.h"
 #include "gfx/fonts.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/core_state.h"
-#include "core/settings.h"
+#include "foundation/core_state.h"
+#include "foundation/settings.h"
 #include "engine/module.h"
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
@@ -156,7 +156,7 @@ TEST_F(StatusFields, DeviceWithoutAShortNameLeavesTheBoxBlack) {
   for (int y = 222; y <= 236; ++y) {
     for (int x = 16; x <= 112; ++x) ink += test::PixelIndex(machine.vga(), x, y) == 4;
   }
-  EXPECT_GT(ink, 20) << "\"PC Speaker\"";
+  EXPECT_GT(ink, 20) << "\"PC PcSpeaker\"";
   for (std::uint8_t device : {std::uint8_t{Adlib}, std::uint8_t{SbPlusLptDac}, std::uint8_t{200}}) {
     settings.playDevice = device;
     DrawDeviceName();

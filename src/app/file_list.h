@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/short_string.h"
+#include "foundation/short_string.h"
 
 constexpr std::size_t kFileListCapacity = 500;
 constexpr std::size_t kFileListNameLength = 12;

@@ -1,12 +1,12 @@
 // The keyboard and the transport commands on the running program: keys and clicks go in as a
 // user gives them, the main loop handles them, the engine's and the panel's state come out.
-#include "core/transport_commands.h"
+#include "app/transport_commands.h"
 
 #include <gtest/gtest.h>
 
-#include "core/file_list.h"
-#include "core/services.h"
-#include "core/settings.h"
+#include "app/file_list.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "screens/main_panel.h"

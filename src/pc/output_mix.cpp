@@ -1,23 +1,23 @@
-#include "pc/speakers.h"
+#include "pc/output_mix.h"
 
 #include <algorithm>
 
-#include "pc/speakers_math.h"
+#include "pc/output_mix_math.h"
 
 namespace pc {
 
-std::int32_t Speakers::HighPass::Step(std::int32_t x) {
+std::int32_t OutputMix::HighPass::Step(std::int32_t x) {
   if ((x | previousX) == 0 && y == 0) return 0;  // at rest: the DACs-only case, every sample
   y += (static_cast<std::int64_t>(x) - previousX) * 65536 - (y >> kShift);
   previousX = x;
   return static_cast<std::int32_t>((y + 32768) >> 16);
 }
 
-Speakers::Speakers(int blockFrames) : blockSamples_(static_cast<std::size_t>(blockFrames) * 2) {
+OutputMix::OutputMix(int blockFrames) : blockSamples_(static_cast<std::size_t>(blockFrames) * 2) {
   block_.resize(blockSamples_ + kSpareSamples);
 }
 
-Speakers::SourceId Speakers::AddSource(Pan pan, Coupling coupling) {
+OutputMix::SourceId OutputMix::AddSource(Pan pan, Coupling coupling) {
   for (std::size_t i = 0; i < sources_.size(); ++i) {
     if (!sources_[i].inUse) {
       sources_[i] = Source{pan, coupling, 0, true};
@@ -28,53 +28,53 @@ Speakers::SourceId Speakers::AddSource(Pan pan, Coupling coupling) {
   return static_cast<SourceId>(sources_.size() - 1);
 }
 
-void Speakers::RemoveSource(SourceId id) {
+void OutputMix::RemoveSource(SourceId id) {
   Source& source = sources_[id];
   AddToGroups(source, -static_cast<std::int64_t>(source.level));
   source = Source{};
 }
 
-void Speakers::AddEdgeSource(EdgeSource& source) {
+void OutputMix::AddEdgeSource(EdgeSource& source) {
   edgeSources_.push_back(&source);
 }
 
-void Speakers::RemoveEdgeSource(EdgeSource& source) {
+void OutputMix::RemoveEdgeSource(EdgeSource& source) {
   std::erase(edgeSources_, &source);
 }
 
-void Speakers::AddStreamSource(StreamSource& source) {
+void OutputMix::AddStreamSource(StreamSource& source) {
   streamSources_.push_back(&source);
 }
 
-void Speakers::RemoveStreamSource(StreamSource& source) {
+void OutputMix::RemoveStreamSource(StreamSource& source) {
   std::erase(streamSources_, &source);
 }
 
-void Speakers::RemoveTap(SoundTap& tap) {
+void OutputMix::RemoveTap(SoundTap& tap) {
   std::erase(taps_, &tap);
 }
 
-SoundTap* Speakers::FindTap(std::string_view name) const {
+SoundTap* OutputMix::FindTap(std::string_view name) const {
   for (SoundTap* tap : taps_) {
     if (tap->name() == name) return tap;
   }
   return nullptr;
 }
 
-std::vector<std::string> Speakers::TapNames() const {
+std::vector<std::string> OutputMix::TapNames() const {
   std::vector<std::string> names;
   for (const SoundTap* tap : taps_) names.push_back(tap->name());
   return names;
 }
 
-void Speakers::AddToGroups(const Source& source, std::int64_t delta) {
+void OutputMix::AddToGroups(const Source& source, std::int64_t delta) {
   const int left = source.coupling == Coupling::kAc ? kAcLeft : kDirectLeft;
   const int right = source.coupling == Coupling::kAc ? kAcRight : kDirectRight;
   if (source.pan != Pan::kRight) levels_[left] += delta;
   if (source.pan != Pan::kLeft) levels_[right] += delta;
 }
 
-void Speakers::SetLevel(SourceId id, TimeNs now, std::int32_t level) {
+void OutputMix::SetLevel(SourceId id, TimeNs now, std::int32_t level) {
   // The mix is linear in time: an unchanged level needs no rendering up to now.
   if (sources_[id].level == level) return;
   if (catchingUp_) {
@@ -87,7 +87,7 @@ void Speakers::SetLevel(SourceId id, TimeNs now, std::int32_t level) {
   source.level = level;
 }
 
-void Speakers::SetLevels(SourceId left, SourceId right, std::span<const TimeNs> times,
+void OutputMix::SetLevels(SourceId left, SourceId right, std::span<const TimeNs> times,
                          std::span<const std::int32_t> leftLevels,
                          std::span<const std::int32_t> rightLevels, const RunFacts& facts) {
   Source& l = sources_[left];
@@ -117,7 +117,7 @@ void Speakers::SetLevels(SourceId left, SourceId right, std::span<const TimeNs> 
 
 // The inner loop of a DAC's run: only the two direct groups change, so the AC groups are
 // integrated once per output sample rather than at every change.
-std::size_t Speakers::RunDirect(SourceId left, SourceId right, std::span<const TimeNs> times,
+std::size_t OutputMix::RunDirect(SourceId left, SourceId right, std::span<const TimeNs> times,
                                 std::span<const std::int32_t> leftLevels,
                                 std::span<const std::int32_t> rightLevels, std::size_t i,
                                 TimeNs edge, const RunFacts& facts) {
@@ -192,11 +192,11 @@ std::size_t Speakers::RunDirect(SourceId left, SourceId right, std::span<const T
   return i;
 }
 
-void Speakers::RenderUpTo(TimeNs now) {
+void OutputMix::RenderUpTo(TimeNs now) {
   if (!catchingUp_) CatchUp(now);
 }
 
-void Speakers::CatchUp(TimeNs now) {
+void OutputMix::CatchUp(TimeNs now) {
   if (!pullingStreams_ && !streamSources_.empty()) {
     pullingStreams_ = true;
     for (StreamSource* source : streamSources_) source->RenderTo(now);
@@ -205,13 +205,13 @@ void Speakers::CatchUp(TimeNs now) {
   CatchUpEdges(now);
 }
 
-TimeNs Speakers::NextEdge() const {
+TimeNs OutputMix::NextEdge() const {
   TimeNs edge = kNever;
   for (EdgeSource* source : edgeSources_) edge = std::min(edge, source->NextEdge());
   return edge;
 }
 
-void Speakers::CatchUpEdges(TimeNs now) {
+void OutputMix::CatchUpEdges(TimeNs now) {
   catchingUp_ = true;
   for (;;) {
     EdgeSource* earliest = nullptr;
@@ -231,7 +231,7 @@ void Speakers::CatchUpEdges(TimeNs now) {
   catchingUp_ = false;
 }
 
-void Speakers::Integrate(TimeNs now) {
+void OutputMix::Integrate(TimeNs now) {
   const std::int64_t now3 = now * 3;
   if (now3 <= rendered3_) return;
   if (now3 < nextBoundary3_) {
@@ -256,7 +256,7 @@ void Speakers::Integrate(TimeNs now) {
   rendered3_ = now3;
 }
 
-void Speakers::Emit(std::int32_t directLeft, std::int32_t directRight, std::int32_t acLeft,
+void OutputMix::Emit(std::int32_t directLeft, std::int32_t directRight, std::int32_t acLeft,
                     std::int32_t acRight) {
   if (acCoupling_) {
     acLeft = highPass_[0].Step(acLeft);
@@ -272,7 +272,7 @@ void Speakers::Emit(std::int32_t directLeft, std::int32_t directRight, std::int3
   }
 }
 
-void Speakers::Flush() {
+void OutputMix::Flush() {
   if (blockUsed_ == 0) return;
   if (sink_) sink_(std::span<const std::int16_t>(block_.data(), blockUsed_));
   blockUsed_ = 0;

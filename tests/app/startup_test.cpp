@@ -1,9 +1,9 @@
 // The program from start to end on a machine: start-up, the main loop, Esc, the exit text.
 #include <gtest/gtest.h>
 
-#include "core/core_state.h"
-#include "core/program.h"
-#include "core/settings.h"
+#include "foundation/core_state.h"
+#include "app/program.h"
+#include "foundation/settings.h"
 #include "engine/module.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"

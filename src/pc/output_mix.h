@@ -20,7 +20,7 @@ namespace pc {
 // Devices change their level at the current virtual time; the mix is rendered up to that moment
 // first. Sources whose level also changes by itself (the speaker's timer-driven cone) are edge
 // sources: the speakers ask them for their next change before rendering past it.
-class Speakers {
+class OutputMix {
  public:
   static constexpr int kRateHz = 48'000;
   // A source at this level drives its side to the stream's full scale.
@@ -54,9 +54,9 @@ class Speakers {
     virtual void RenderTo(TimeNs now) = 0;
   };
 
-  explicit Speakers(int blockFrames = kDefaultBlockFrames);
-  Speakers(const Speakers&) = delete;
-  Speakers& operator=(const Speakers&) = delete;
+  explicit OutputMix(int blockFrames = kDefaultBlockFrames);
+  OutputMix(const OutputMix&) = delete;
+  OutputMix& operator=(const OutputMix&) = delete;
 
   SourceId AddSource(Pan pan, Coupling coupling);
   void RemoveSource(SourceId id);

@@ -7,8 +7,8 @@
 #include <bit>
 #include <cstring>
 
-#include "pc/speakers.h"
-#include "pc/speakers_math.h"
+#include "pc/output_mix.h"
+#include "pc/output_mix_math.h"
 
 // x86 processors with AVX2 run the vectorised loops in 256-bit registers; an attribute, so
 // only a macro can leave it out elsewhere.
@@ -24,7 +24,7 @@ namespace {
 
 // Changes at least this far apart fall into different output samples (a period is 20,833⅓ ns).
 constexpr TimeNs kMinSpacingNs = 20'834;
-constexpr std::int64_t kPeriod = 3 * kNsPerSecond / Speakers::kRateHz;  // in thirds of a ns
+constexpr std::int64_t kPeriod = 3 * kNsPerSecond / OutputMix::kRateHz;  // in thirds of a ns
 
 // The whole output samples of a run of changes that end by the last change.
 struct SteadyRun {
@@ -136,7 +136,7 @@ bool Fits16(std::int64_t level) {
 
 }  // namespace
 
-bool Speakers::Spaced(std::span<const TimeNs> times, const RunFacts& facts) {
+bool OutputMix::Spaced(std::span<const TimeNs> times, const RunFacts& facts) {
   if (facts.minSpacingNs >= kMinSpacingNs) return true;
   bool close = false;
   for (std::size_t k = 1; k < times.size(); ++k) close |= times[k] - times[k - 1] < kMinSpacingNs;
@@ -146,7 +146,7 @@ bool Speakers::Spaced(std::span<const TimeNs> times, const RunFacts& facts) {
 // Whether an AC group's share of every output sample is known without rendering it: its level
 // has been constant since the sample under way began, and its high-pass has settled (the
 // filter's state no longer moves and it passes 0).
-bool Speakers::SteadyAc(int group) const {
+bool OutputMix::SteadyAc(int group) const {
   const std::int64_t level = levels_[group];
   if (areas_[group] != level * (rendered3_ - (nextBoundary3_ - kPeriod3))) return false;
   if (!acCoupling_) return true;
@@ -154,7 +154,7 @@ bool Speakers::SteadyAc(int group) const {
   return filter.previousX == level && filter.y >= 0 && filter.y < (1 << HighPass::kShift);
 }
 
-std::size_t Speakers::RunSteady(SourceId left, SourceId right, std::span<const TimeNs> times,
+std::size_t OutputMix::RunSteady(SourceId left, SourceId right, std::span<const TimeNs> times,
                                 std::span<const std::int32_t> leftLevels,
                                 std::span<const std::int32_t> rightLevels, std::size_t i,
                                 std::size_t end, const RunFacts& facts) {

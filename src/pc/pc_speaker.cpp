@@ -1,21 +1,21 @@
-#include "pc/speaker.h"
+#include "pc/pc_speaker.h"
 
 #include <algorithm>
 
 namespace pc {
 
-Speaker::Speaker(PortBus& bus, Pit& pit, const Clock& clock, Speakers& speakers)
+PcSpeaker::PcSpeaker(PortBus& bus, Pit& pit, const Clock& clock, OutputMix& mix)
     : bus_(bus),
       pit_(pit),
       clock_(clock),
-      speakers_(speakers),
-      source_(speakers.AddSource(Speakers::Pan::kCentre, Speakers::Coupling::kAc)),
+      outputMix_(mix),
+      source_(mix.AddSource(OutputMix::Pan::kCentre, OutputMix::Coupling::kAc)),
       tap_("speaker", 1, 8, Pit::kClockHz) {
   bus_.Map(
       kPortB, kPortB, [this](std::uint16_t) { return Read(clock_.Now()); },
       [this](std::uint16_t, std::uint8_t value) { Write(value, clock_.Now()); });
-  speakers_.AddEdgeSource(*this);
-  speakers_.AddTap(tap_);
+  outputMix_.AddEdgeSource(*this);
+  outputMix_.AddTap(tap_);
   // Render with the old state before channel 2 changes; the change itself shows up as an edge.
   pit_.SetChangeListener(2, [this](int, TimeNs now) {
     CatchUp(now);
@@ -27,21 +27,21 @@ Speaker::Speaker(PortBus& bus, Pit& pit, const Clock& clock, Speakers& speakers)
   pit_.SetGate(2, false, clock_.Now());
 }
 
-Speaker::~Speaker() {
+PcSpeaker::~PcSpeaker() {
   pit_.SetLoadListener(2, nullptr);
   pit_.SetChangeListener(2, nullptr);
-  speakers_.RemoveTap(tap_);
-  speakers_.RemoveEdgeSource(*this);
-  speakers_.RemoveSource(source_);
+  outputMix_.RemoveTap(tap_);
+  outputMix_.RemoveEdgeSource(*this);
+  outputMix_.RemoveSource(source_);
   bus_.Unmap(kPortB, kPortB);
 }
 
-void Speaker::CatchUp(TimeNs now) {
-  speakers_.RenderUpTo(now);
+void PcSpeaker::CatchUp(TimeNs now) {
+  outputMix_.RenderUpTo(now);
   checkedAt_ = std::max(checkedAt_, now);
 }
 
-std::uint8_t Speaker::Read(TimeNs now) {
+std::uint8_t PcSpeaker::Read(TimeNs now) {
   CatchUp(now);
   std::uint8_t value = portB_ & 0x0F;
   if ((Pit::ClockAt(now) / kRefreshClocks) & 1) value |= kRefreshBit;
@@ -49,15 +49,15 @@ std::uint8_t Speaker::Read(TimeNs now) {
   return value;
 }
 
-void Speaker::Write(std::uint8_t value, TimeNs now) {
+void PcSpeaker::Write(std::uint8_t value, TimeNs now) {
   CatchUp(now);
   portB_ = value;
   nextEdgeKnown_ = false;
   pit_.SetGate(2, (value & kGateBit) != 0, now);
-  speakers_.RenderUpTo(now);  // takes the new state at once
+  outputMix_.RenderUpTo(now);  // takes the new state at once
 }
 
-TimeNs Speaker::NextEdge() {
+TimeNs PcSpeaker::NextEdge() {
   if (!nextEdgeKnown_) {
     nextEdge_ = ComputeNextEdge();
     nextEdgeKnown_ = true;
@@ -65,17 +65,17 @@ TimeNs Speaker::NextEdge() {
   return nextEdge_;
 }
 
-TimeNs Speaker::ComputeNextEdge() const {
+TimeNs PcSpeaker::ComputeNextEdge() const {
   if ((portB_ & kDataBit) == 0) return cone_ ? checkedAt_ : kNever;
   if (pit_.Output(2, checkedAt_) != cone_) return checkedAt_;
   return pit_.NextOutputChange(2, checkedAt_);
 }
 
-void Speaker::TakeEdge(TimeNs at) {
+void PcSpeaker::TakeEdge(TimeNs at) {
   nextEdgeKnown_ = false;
   checkedAt_ = std::max(checkedAt_, at);
   cone_ = Driven(checkedAt_);
-  speakers_.SetLevel(source_, checkedAt_, cone_ ? kConeLevel : 0);
+  outputMix_.SetLevel(source_, checkedAt_, cone_ ? kConeLevel : 0);
 }
 
 }  // namespace pc

@@ -1,7 +1,7 @@
 #include <cstdint>
 
-#include "core/resident.h"
-#include "core/services.h"
+#include "foundation/resident.h"
+#include "foundation/services.h"
 #include "pc/program_interface.h"
 
 namespace {

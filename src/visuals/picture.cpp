@@ -1,4 +1,4 @@
 // Stand-in until the picture mode exists: the screen is left as it is.
-#include "screens/picture_link.h"
+#include "visuals/picture.h"
 
 void LoadPicture() {}

@@ -1,5 +1,5 @@
 // Stand-in until line-in sampling exists: it never runs, so there is nothing to stop.
-#include "core/line_in_link.h"
+#include "engine/line_in.h"
 
 bool lineInMode = false;
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/short_string.h"
+#include "foundation/short_string.h"
 
 // The main program's flags.
 struct CoreState {

@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "core/services.h"
-#include "core/settings.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
 #include "engine/card_detect.h"
 #include "engine/sound_card.h"
 

@@ -1,14 +1,14 @@
 // The file list from the command line and the one load step: patterns, the 500-name limit,
 // the search errors, directories among the names, several arguments, the policy for damaged
 // modules and the transport buttons that follow the loads.
-#include "core/file_list.h"
+#include "app/file_list.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "core/settings.h"
+#include "foundation/settings.h"
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
 #include "screens/main_panel.h"

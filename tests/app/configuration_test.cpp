@@ -2,7 +2,7 @@
 // header text is right.
 #include <gtest/gtest.h>
 
-#include "core/settings.h"
+#include "foundation/settings.h"
 #include "pc/program_interface.h"
 #include "support/test_machine.h"
 #include "visuals/status_panel.h"

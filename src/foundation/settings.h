@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/short_string.h"
+#include "foundation/short_string.h"
 
 // One colour of the panel, 6-bit DAC components.
 struct PaletteEntry {

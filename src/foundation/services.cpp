@@ -1,4 +1,4 @@
-#include "core/services.h"
+#include "foundation/services.h"
 
 #include "pc/bios_data_area.h"
 #include "pc/program_interface.h"

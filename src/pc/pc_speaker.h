@@ -5,7 +5,7 @@
 #include "pc/pit.h"
 #include "pc/port_bus.h"
 #include "pc/sound_tap.h"
-#include "pc/speakers.h"
+#include "pc/output_mix.h"
 
 namespace pc {
 
@@ -13,22 +13,22 @@ namespace pc {
 // lets its output through to the speaker; reads add the refresh toggle (bit 4) and channel 2's
 // output (bit 5). The cone is out while channel 2's output and bit 1 are both high, so a mode-0
 // count written once per frame sets how long the cone is in: the pulse width is the level.
-class Speaker : public Speakers::EdgeSource {
+class PcSpeaker : public OutputMix::EdgeSource {
  public:
   static constexpr std::uint16_t kPortB = 0x61;
   static constexpr std::uint8_t kGateBit = 0x01;
   static constexpr std::uint8_t kDataBit = 0x02;
   static constexpr std::uint8_t kRefreshBit = 0x10;
   static constexpr std::uint8_t kTimer2Bit = 0x20;
-  // The cone fully out, on the speakers' scale. AC-coupled: the resting level is no sound.
+  // The cone fully out, on the mix's scale. AC-coupled: the resting level is no sound.
   static constexpr std::int32_t kConeLevel = 24'576;
   // DRAM refresh requests come every 18 timer clocks (15.1 µs); bit 4 flips at each.
   static constexpr std::int64_t kRefreshClocks = 18;
 
-  Speaker(PortBus& bus, Pit& pit, const Clock& clock, Speakers& speakers);
-  ~Speaker() override;
-  Speaker(const Speaker&) = delete;
-  Speaker& operator=(const Speaker&) = delete;
+  PcSpeaker(PortBus& bus, Pit& pit, const Clock& clock, OutputMix& mix);
+  ~PcSpeaker() override;
+  PcSpeaker(const PcSpeaker&) = delete;
+  PcSpeaker& operator=(const PcSpeaker&) = delete;
 
   std::uint8_t Read(TimeNs now);
   void Write(std::uint8_t value, TimeNs now);
@@ -47,8 +47,8 @@ class Speaker : public Speakers::EdgeSource {
   PortBus& bus_;
   Pit& pit_;
   const Clock& clock_;
-  Speakers& speakers_;
-  Speakers::SourceId source_;
+  OutputMix& outputMix_;
+  OutputMix::SourceId source_;
   SoundTap tap_;
   std::uint8_t portB_ = 0;
   bool cone_ = false;

@@ -1,11 +1,11 @@
-#include "core/keyboard_commands.h"
+#include "app/keyboard_commands.h"
 
 #include <cstdint>
 
-#include "core/program.h"
-#include "core/services.h"
-#include "core/settings.h"
-#include "core/transport_commands.h"
+#include "app/program.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
+#include "app/transport_commands.h"
 
 namespace {
 
