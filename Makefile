@@ -11,7 +11,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # `make run` opens the window on the demo song; RUN_ARGS="song.mod" plays another.
 RUN_ARGS ?=
 
-.PHONY: all deps configure build run test test-plain test-asan bench screenshot clean
+.PHONY: all deps configure build program run test test-plain test-asan bench screenshot clean
 
 all: build
 
@@ -36,9 +36,13 @@ configure: deps $(BUILD_DIR)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The program and its demo song alone: what `make run` needs, without the tests.
+program: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target ondascope demo_song
+
 # The demo plays through the emulated PC's stereo parallel-port DACs at 44,100 Hz.
 DEMO_ARGS ?= --device lptstereo --rate 44100
-run: build
+run: program
 	$(BUILD_DIR)/ondascope $(DEMO_ARGS) $(if $(RUN_ARGS),$(RUN_ARGS),$(BUILD_DIR)/demo.mod)
 
 test-plain: build
@@ -52,7 +56,7 @@ test-asan: deps $(ASAN_DIR)/CMakeCache.txt
 test: test-plain test-asan
 
 # The whole virtual screen while the demo song plays as `make run` plays it, as docs/panel.png.
-screenshot: build
+screenshot: program
 	cd $(BUILD_DIR) && ./ondascope $(DEMO_ARGS) --script $(CURDIR)/tools/panel_screenshot.txt demo.mod
 	cp $(BUILD_DIR)/panel.png docs/panel.png
 

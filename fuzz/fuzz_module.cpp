@@ -10,12 +10,13 @@
 #include <fstream>
 #include <memory>
 
-#include "foundation/settings.h"
+#include "app/startup.h"
 #include "engine/mixer.h"
 #include "engine/module.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
+#include "foundation/settings.h"
 #include "pc/machine.h"
 
 namespace {
@@ -33,8 +34,7 @@ struct Harness {
     machine->dos().files().MapDrive(2, folder);
     binding = std::make_unique<pc::MachineBinding>(*machine);
     // The sound buffer is allocated once, as at the program's start.
-    EngineDefaults();
-    EngineStartup();
+    StartEngine(CardSearch::kNone);
   }
   ~Harness() {
     std::error_code error;
@@ -55,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   settings = Settings{};
-  ResetModule();
-  InitSequencer();
+  ResetProgramRecords();
   LoadModule("C:\\FUZZ.MOD");
   ScanSong();
 

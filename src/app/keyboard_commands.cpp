@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "app/program.h"
+#include "app/transport_commands.h"
 #include "foundation/services.h"
 #include "foundation/settings.h"
-#include "app/transport_commands.h"
 
 namespace {
 

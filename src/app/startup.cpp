@@ -1,18 +1,20 @@
 #include <cstring>
 
-#include "foundation/core_state.h"
+#include "app/configuration.h"
 #include "app/file_list.h"
 #include "app/keyboard_commands.h"
-#include "engine/line_in.h"
 #include "app/program.h"
-#include "foundation/resident.h"
-#include "foundation/services.h"
-#include "foundation/settings.h"
+#include "app/startup.h"
 #include "engine/device_table.h"
+#include "engine/line_in.h"
 #include "engine/module.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
+#include "foundation/core_state.h"
+#include "foundation/resident.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
 #include "gfx/soft_cursor.h"
@@ -20,36 +22,25 @@
 #include "screens/main_panel.h"
 #include "visuals/lights.h"
 #include "visuals/main_screen.h"
+#include "visuals/scope_buffer.h"
 #include "visuals/spectrum.h"
 #include "visuals/status_fields.h"
 #include "visuals/status_panel.h"
 #include "widgets/buttons.h"
 
 CoreState coreState;
-std::uint8_t* scopeBuffer = nullptr;
 StartRequest startRequest;
 
 namespace {
 
-// Every subsystem's start-up initialisation, in the order later steps rely on.
+// Every subsystem's start-up initialisation. The record resets touch no hardware, so they come
+// first; the machine sees the cursor shape, the resident mark, the engine's start in that order.
 void InitSubsystems() {
-  // The run-time environment starts with its records cleared, as a freshly loaded program has.
-  coreState = CoreState{};
-  scopeBuffer = nullptr;
-  ResetModule();
-  InitSequencer();
-  InitMouse();
+  ResetProgramRecords();
+  ResetPanelRecords();
   SetTextCursorShape(6, 7);
-  InitGraphics();
-  InitButtonToolkit();
   ResidentCheck();
-  EngineDefaults();
-  InitSpectrum();
-  InitLights();
-  InitConfiguration();
-  InitLevelLights();
-  InitStatusPanel();
-  EngineStartup();
+  StartEngine(CardSearch::kDetect);
 }
 
 // The host's wishes over the defaults.
@@ -81,6 +72,38 @@ void BuildPanel() {
 }
 
 }  // namespace
+
+void ResetProgramRecords() {
+  coreState = CoreState{};
+  scopeBuffer = nullptr;
+  ResetModule();
+  InitSequencer();
+}
+
+void ResetPanelRecords() {
+  InitMouse();
+  InitGraphics();
+  InitButtonToolkit();
+  InitSpectrum();
+  InitLights();
+  InitLevelLights();
+  InitStatusPanel();
+}
+
+void StartEngine(CardSearch search) {
+  EngineDefaults();
+  if (search == CardSearch::kDetect) {
+    InitConfiguration();
+  } else {
+    settings = Settings{};
+  }
+  EngineStartup();
+}
+
+void StartWithoutPanel() {
+  ResetProgramRecords();
+  StartEngine(CardSearch::kDetect);
+}
 
 void StartProgram() {
   InitSubsystems();

@@ -4,11 +4,11 @@
 #include <bit>
 #include <cstring>
 
-#include "foundation/services.h"
-#include "foundation/settings.h"
 #include "engine/device_table.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
 
 SoundBuffer soundBuffer;
 MixerState mixer;

@@ -1,8 +1,8 @@
 #include "engine/sound_card.h"
 
+#include "engine/card_io.h"
 #include "foundation/services.h"
 #include "foundation/settings.h"
-#include "engine/card_io.h"
 #include "pc/program_interface.h"
 
 SoundCard soundCard;

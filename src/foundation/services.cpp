@@ -1,7 +1,7 @@
 #include "foundation/services.h"
 
-#include "pc/bios_data_area.h"
 #include "pc/program_interface.h"
+#include "pc/program_types.h"
 
 namespace {
 constexpr std::uint16_t kBiosDataSegment = 0x40;

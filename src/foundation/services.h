@@ -8,9 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/dos_file_system.h"
-#include "pc/memory.h"
-#include "pc/vector_table.h"
+#include "pc/program_types.h"
 
 // --- Files ---
 // Access modes of OpenFile.
@@ -73,8 +71,6 @@ bool ConsoleKeyWaiting();
 
 // --- Video BIOS ---
 void BiosSetVideoMode(std::uint8_t mode);
-// The graphics library's mode set (gfx/graphics.h): the BIOS's, then its own state follows.
-void SetVideoMode(std::uint8_t mode);
 void SetTextCursorShape(std::uint8_t startLine, std::uint8_t endLine);
 // The ROM font of a font information selector (2 8×14, 3 8×8, 6 8×16), in the machine's memory.
 const std::uint8_t* RomFont(std::uint8_t selector, std::size_t bytes);

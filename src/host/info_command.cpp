@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/startup.h"
 #include "engine/module.h"
 #include "engine/song_scan.h"
 #include "host/json_writer.h"
@@ -25,7 +26,7 @@ int RunInfo(const MachineSetup& setup, std::ostream& out) {
   quiet.quiet = true;
   auto machine = MakeMachine(quiet);
   pc::MachineBinding binding(*machine);
-  ResetModule();
+  ResetProgramRecords();
   const auto arguments = machine->dos().Arguments();
   LoadModule(arguments.empty() ? std::string() : arguments.front());
   // What the load command does with a kept module; the scan is safe on a damaged one too.

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   app.add_option("--screenshot", screenshot, "save what the screen shows at the end as a PNG");
   std::string script;
   app.add_option("--script", script,
-                 "run in offline time driven by the commands of a script file (see README)");
+                 "run in offline time driven by the commands of a script file (see docs/scripting.md)");
   bool noMouse = false;
   app.add_flag("--no-mouse", noMouse, "run the machine without a mouse driver");
   std::string card = "sb16";

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <iostream>
 
-#include "foundation/settings.h"
+#include "app/startup.h"
 #include "engine/module.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
+#include "foundation/settings.h"
 #include "host/sound_recording.h"
 
 namespace host {
@@ -16,12 +17,8 @@ namespace {
 
 // The engine's part of the program's start-up: defaults, settings with the card's detection,
 // the sound buffer; then the device, refused as the Play Device dialog would refuse it.
-void StartEngine(SoundOptions sound) {
-  ResetModule();
-  InitSequencer();
-  EngineDefaults();
-  InitConfiguration();
-  EngineStartup();
+void StartEngineFor(SoundOptions sound) {
+  StartWithoutPanel();
   RefuseUnavailableDevice(sound, std::cerr);
   if (sound.device) settings.playDevice = *sound.device;
   if (sound.rate) settings.mixingRate = *sound.rate;
@@ -81,7 +78,7 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
 
   int exitCode = 0;
   try {
-    StartEngine(options.sound);
+    StartEngineFor(options.sound);
     const auto arguments = machine->dos().Arguments();
     LoadModule(arguments.front());
     if (loadError == load_error::kFileNotFound) {

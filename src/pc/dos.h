@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+#include "pc/program_types.h"
 
 #include "pc/dos_file_system.h"
 #include "pc/dos_memory.h"
@@ -17,19 +19,6 @@ class Machine;
 // Thrown by the end-of-program service; the machine's runner catches it.
 struct ProgramExit {
   int code = 0;
-};
-
-struct DosTime {
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int hundredths = 0;
-};
-
-struct DosDate {
-  int year = 1980;
-  int month = 1;
-  int day = 1;
 };
 
 // The DOS services (interrupt 21h) the program uses, on the machine's BIOS and host files.

@@ -88,8 +88,8 @@ void OutputMix::SetLevel(SourceId id, TimeNs now, std::int32_t level) {
 }
 
 void OutputMix::SetLevels(SourceId left, SourceId right, std::span<const TimeNs> times,
-                         std::span<const std::int32_t> leftLevels,
-                         std::span<const std::int32_t> rightLevels, const RunFacts& facts) {
+                          std::span<const std::int32_t> leftLevels,
+                          std::span<const std::int32_t> rightLevels, const RunFacts& facts) {
   Source& l = sources_[left];
   Source& r = sources_[right];
   const bool direct = l.coupling == Coupling::kDirect && r.coupling == Coupling::kDirect;
@@ -118,9 +118,9 @@ void OutputMix::SetLevels(SourceId left, SourceId right, std::span<const TimeNs>
 // The inner loop of a DAC's run: only the two direct groups change, so the AC groups are
 // integrated once per output sample rather than at every change.
 std::size_t OutputMix::RunDirect(SourceId left, SourceId right, std::span<const TimeNs> times,
-                                std::span<const std::int32_t> leftLevels,
-                                std::span<const std::int32_t> rightLevels, std::size_t i,
-                                TimeNs edge, const RunFacts& facts) {
+                                 std::span<const std::int32_t> leftLevels,
+                                 std::span<const std::int32_t> rightLevels, std::size_t i,
+                                 TimeNs edge, const RunFacts& facts) {
   // The common case: a DAC no faster than the stream, every other source at rest.
   const std::size_t end = times.back() < edge
                               ? times.size()
@@ -257,7 +257,7 @@ void OutputMix::Integrate(TimeNs now) {
 }
 
 void OutputMix::Emit(std::int32_t directLeft, std::int32_t directRight, std::int32_t acLeft,
-                    std::int32_t acRight) {
+                     std::int32_t acRight) {
   if (acCoupling_) {
     acLeft = highPass_[0].Step(acLeft);
     acRight = highPass_[1].Step(acRight);

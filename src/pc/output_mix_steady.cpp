@@ -155,9 +155,9 @@ bool OutputMix::SteadyAc(int group) const {
 }
 
 std::size_t OutputMix::RunSteady(SourceId left, SourceId right, std::span<const TimeNs> times,
-                                std::span<const std::int32_t> leftLevels,
-                                std::span<const std::int32_t> rightLevels, std::size_t i,
-                                std::size_t end, const RunFacts& facts) {
+                                 std::span<const std::int32_t> leftLevels,
+                                 std::span<const std::int32_t> rightLevels, std::size_t i,
+                                 std::size_t end, const RunFacts& facts) {
   Source& l = sources_[left];
   Source& r = sources_[right];
   const bool same = left == right;

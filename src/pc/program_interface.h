@@ -10,14 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/dos.h"
-#include "pc/dos_file_system.h"
-#include "pc/dos_result.h"
-#include "pc/memory.h"
-#include "pc/mouse_driver.h"
-#include "pc/vector_table.h"
-#include "pc/video_bios.h"
-#include "pc/virtual_time.h"
+#include "pc/program_types.h"
 
 namespace pc {
 
@@ -109,10 +102,10 @@ std::vector<std::string> Arguments();
 }  // namespace dos
 
 // The mouse driver (33h). Its event handler runs as the driver's interrupt calls it; see
-// mouse_driver.h for where that can happen.
+// the machine's mouse driver for where that can happen.
 namespace mouse {
-using EventHandler = MouseDriver::EventHandler;
-using Status = MouseDriver::Status;
+using EventHandler = MouseEventHandler;
+using Status = MouseStatus;
 // 00h: FFFFh when a driver is present, 0 when not.
 std::uint16_t Reset();
 void ShowCursor();                                                      // 01h

@@ -284,8 +284,8 @@ void SbDac::Play(std::size_t ticks) {
   // Ticks are at least the clock's whole period apart; bytes and words are 16-bit levels.
   const OutputMix::RunFacts facts{numeratorNs_ / denominator_, true};
   outputMix_.SetLevels(left_, right_, std::span<const TimeNs>(times_.data(), ticks),
-                      std::span<const std::int32_t>(lefts_.data(), ticks),
-                      std::span<const std::int32_t>(rights, ticks), facts);
+                       std::span<const std::int32_t>(lefts_.data(), ticks),
+                       std::span<const std::int32_t>(rights, ticks), facts);
 }
 
 // SB Pro stereo: one byte a tick, to the sides in turn; the tap hears each completed pair.

@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "pc/dma.h"
+#include "pc/output_mix.h"
 #include "pc/scheduler.h"
 #include "pc/sound_tap.h"
-#include "pc/output_mix.h"
 
 namespace pc {
 

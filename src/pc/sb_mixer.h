@@ -14,7 +14,7 @@ namespace pc {
 //   5 and reads 11h above them.
 // - The SB 16 keeps four bits a side for the volumes (F2h reads F2h) and three for the
 //   microphone.
-// Levels and filters are registers only: the card's DAC is heard at full scale (see README).
+// Levels and filters are registers only: the card's DAC is heard at full scale (see docs/machine.md).
 class SbMixer {
  public:
   static constexpr std::uint8_t kReset = 0x00;

@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "pc/dma.h"
+#include "pc/output_mix.h"
 #include "pc/port_bus.h"
 #include "pc/sb_dac.h"
 #include "pc/sb_dsp.h"
 #include "pc/sb_mixer.h"
 #include "pc/scheduler.h"
-#include "pc/output_mix.h"
 
 namespace pc {
 

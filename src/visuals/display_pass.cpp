@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "foundation/core_state.h"
-#include "foundation/settings.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
+#include "foundation/core_state.h"
+#include "foundation/settings.h"
 #include "gfx/virtual_screen.h"
 #include "visuals/lights.h"
 #include "visuals/scope_buffer.h"

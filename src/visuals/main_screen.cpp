@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
+#include "engine/playback.h"
+#include "engine/sequencer.h"
 #include "foundation/core_state.h"
 #include "foundation/services.h"
 #include "foundation/settings.h"
-#include "engine/playback.h"
-#include "engine/sequencer.h"
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
 #include "gfx/lcd.h"

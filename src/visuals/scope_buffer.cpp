@@ -7,6 +7,8 @@
 #include "engine/sequencer.h"
 #include "pc/program_interface.h"
 
+std::uint8_t* scopeBuffer = nullptr;
+
 namespace {
 // One tick's worth of display decay, as the engine adds it per block.
 constexpr std::uint8_t kOneTickCredit = 4;

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/core_state.h"
-#include "foundation/settings.h"
 #include "engine/module.h"
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
+#include "foundation/core_state.h"
+#include "foundation/settings.h"
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
 #include "gfx/lcd.h"

@@ -1,12 +1,12 @@
 // The program from start to end on a machine: start-up, the main loop, Esc, the exit text.
 #include <gtest/gtest.h>
 
-#include "foundation/core_state.h"
 #include "app/program.h"
-#include "foundation/settings.h"
 #include "engine/module.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
+#include "foundation/core_state.h"
+#include "foundation/settings.h"
 #include "pc/keyboard.h"
 #include "support/mod_file.h"
 #include "support/test_machine.h"

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "app/file_list.h"
-#include "foundation/services.h"
-#include "foundation/settings.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
 #include "screens/main_panel.h"
 #include "support/player.h"
 #include "visuals/status_panel.h"

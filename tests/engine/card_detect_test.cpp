@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/program.h"
+#include "engine/sound_card.h"
 #include "foundation/resident.h"
 #include "foundation/services.h"
-#include "engine/sound_card.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/program_interface.h"

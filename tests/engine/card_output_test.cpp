@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/services.h"
-#include "foundation/settings.h"
+#include "app/startup.h"
 #include "engine/card_detect.h"
 #include "engine/mixer.h"
 #include "engine/module.h"
@@ -17,6 +16,8 @@
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
 #include "engine/sound_card.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
 #include "pc/program_interface.h"
 #include "support/mod_file.h"
 #include "support/sound_capture.h"
@@ -56,11 +57,8 @@ std::vector<std::uint8_t> SongBytes() {
 class CardTest {
  public:
   explicit CardTest(const SoundBlasterConfig& card) : t_(16u << 20, true, card) {
-    settings = Settings{};
-    ResetModule();
-    InitSequencer();
-    EngineDefaults();
-    EngineStartup();
+    ResetProgramRecords();
+    StartEngine(CardSearch::kNone);
     InitSoundCard();
     EXPECT_TRUE(DetectSoundCard());
     t_.root().Write("SONG.MOD", SongBytes());

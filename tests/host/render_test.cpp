@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "foundation/settings.h"
+#include "app/startup.h"
 #include "engine/mixer.h"
 #include "engine/module.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
 #include "engine/sound_card.h"
+#include "foundation/settings.h"
 #include "support/mod_file.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -103,10 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<std::uint8_t> ConvertedBlocks(std::uint8_t device, std::uint16_t rate,
                                           std::size_t blocks) {
   testing_support::TestMachine t;
-  settings = Settings{};
-  InitSequencer();
-  EngineDefaults();
-  EngineStartup();
+  ResetProgramRecords();
+  StartEngine(CardSearch::kNone);
   LoadDemoSong(t);
   soundCard.present = soundCard.sb16Present = device == Sb16Mono;
   settings.playDevice = device;

@@ -15,6 +15,7 @@
 #include "support/config_file.h"
 #include "support/png_reader.h"
 #include "support/run_binary.h"
+#include "support/shared_mods.h"
 #include "support/temp_dir.h"
 #include "visuals/status_panel.h"
 
@@ -234,7 +235,9 @@ TEST_F(ScriptedRun, WithoutAMouseTheReturnKeyLetsTheProgramGoOn) {
 
 // The panel of a module whose sample names fill some of the 31 slots and leave others empty.
 TEST_F(ScriptedRun, PanelShowsTheFileTitleSampleNamesAndTheTitleGraphic) {
-  const std::string song = std::string(ONDASCOPE_MODS_DIR) + "/flowerpower.mod";
+  const auto module = testing_support::SharedMod("flowerpower.mod");
+  if (!module) GTEST_SKIP() << testing_support::NoSharedModsNote("flowerpower.mod");
+  const std::string song = module->string();
   // The panel's own colours this time, with the test's cursor colours.
   SetDefaultPalette();
   Palette palette = settings.GuiPalette;

@@ -82,8 +82,10 @@ TEST(OutputMix, ARunOfChangesSoundsExactlyAsTheChangesOneByOne) {
         run.SetAcCoupling(others != Others::kParkedUnfiltered);
         if (others == Others::kLoudDirect) {
           // Sums beyond 16 bits, clipped.
-          one.SetLevel(one.AddSource(OutputMix::Pan::kLeft, OutputMix::Coupling::kDirect), 0, 20'000);
-          run.SetLevel(run.AddSource(OutputMix::Pan::kLeft, OutputMix::Coupling::kDirect), 0, 20'000);
+          one.SetLevel(one.AddSource(OutputMix::Pan::kLeft, OutputMix::Coupling::kDirect), 0,
+                       20'000);
+          run.SetLevel(run.AddSource(OutputMix::Pan::kLeft, OutputMix::Coupling::kDirect), 0,
+                       20'000);
         }
         const bool stereo = layout == Layout::kStereo;
         const auto pan = [stereo](bool right) {

@@ -207,8 +207,8 @@ TEST(PcSpeaker, ModeThreeSquareWaveSoundsWhileGateAndDataBitsAreSet) {
   capture.RenderUpTo(machine.clock().Now());
   int rising = 0;
   for (std::size_t f = 1; f < 480; ++f) {
-    rising +=
-        capture.Left(f - 1) < PcSpeaker::kConeLevel / 2 && capture.Left(f) >= PcSpeaker::kConeLevel / 2;
+    rising += capture.Left(f - 1) < PcSpeaker::kConeLevel / 2 &&
+              capture.Left(f) >= PcSpeaker::kConeLevel / 2;
   }
   EXPECT_NEAR(rising, 10, 1);
   EXPECT_NEAR(capture.Mean(kLeft, 0, 480), PcSpeaker::kConeLevel / 2, 100);
