@@ -28,7 +28,6 @@
 #include "visuals/status_panel.h"
 #include "widgets/buttons.h"
 
-CoreState coreState;
 StartRequest startRequest;
 
 namespace {
