@@ -156,7 +156,7 @@ TEST_F(StatusFields, DeviceWithoutAShortNameLeavesTheBoxBlack) {
   for (int y = 222; y <= 236; ++y) {
     for (int x = 16; x <= 112; ++x) ink += testing_support::PixelIndex(machine.vga(), x, y) == 4;
   }
-  EXPECT_GT(ink, 20) << "\"PC PcSpeaker\"";
+  EXPECT_GT(ink, 20) << "\"PC Speaker\"";
   for (std::uint8_t device : {std::uint8_t{Adlib}, std::uint8_t{SbPlusLptDac}, std::uint8_t{200}}) {
     settings.playDevice = device;
     DrawDeviceName();
