@@ -35,8 +35,9 @@ int main(int argc, char** argv) {
   std::string screenshot;
   app.add_option("--screenshot", screenshot, "save what the screen shows at the end as a PNG");
   std::string script;
-  app.add_option("--script", script,
-                 "run in offline time driven by the commands of a script file (see docs/scripting.md)");
+  app.add_option(
+      "--script", script,
+      "run in offline time driven by the commands of a script file (see docs/scripting.md)");
   bool noMouse = false;
   app.add_flag("--no-mouse", noMouse, "run the machine without a mouse driver");
   std::string card = "sb16";
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
                  "also write one device's own stream (lpt1, lpt2, stereoinone, speaker, fm, sb) at "
                  "its own rate: --tap DEV OUT.wav; may be repeated")
       ->expected(2)
+      // Two words and no more: the module named after them is the FILE, not a third word.
+      ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   long cpuCost = -1;
   app.add_option("--cpu-cost", cpuCost,

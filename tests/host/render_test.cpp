@@ -127,6 +127,22 @@ std::vector<std::uint8_t> ConvertedBlocks(std::uint8_t device, std::uint16_t rat
   return bytes;
 }
 
+// A module named after the tap's two words is the one played, not a third word of the tap.
+TEST(Render, AFileAfterATapIsTheModulePlayed) {
+  TempDir dir;
+  const auto song = dir.Write("silent.mod", testing_support::ModFile{}.Bytes());
+  const auto tap = dir.path() / "lpt1.wav";
+  const auto run =
+      RunOndascope("--render " + Quoted(dir.path() / "mix.wav") +
+                       " --device lpt --seconds 2 --tap lpt1 " + Quoted(tap) + " " + Quoted(song),
+                   true);
+  ASSERT_EQ(run.exitCode, 0) << run.text;
+  const auto contents = ReadWav(tap);
+  ASSERT_FALSE(contents.samples.empty());
+  // The demo song in its place would be heard.
+  EXPECT_EQ(testing_support::Rms(contents.samples, 0, contents.samples.size()), 0);
+}
+
 TEST(Render, TheLpt1TapHoldsTheConvertedBytesAt44191Hz) {
   TempDir dir;
   const auto tap = dir.path() / "lpt1.wav";
