@@ -12,8 +12,10 @@
 #include "foundation/settings.h"
 #include "gfx/mouse.h"
 #include "gfx/palette.h"
+#include "screens/configuration_dialog.h"
 #include "screens/main_panel.h"
 #include "screens/message_boxes.h"
+#include "screens/play_device_dialog.h"
 #include "visuals/lights.h"
 #include "visuals/scopes.h"
 #include "visuals/spectrum.h"
@@ -76,13 +78,27 @@ void PanelDispatch() {
   if (ButtonClicked(loadFliButton)) return MessageBox(kNoFunctionText);
   if (ButtonClicked(quitButton)) return Quit();
   if (ButtonClicked(shellButton)) return;
-  if (ButtonClicked(playDeviceButton)) return;
+  if (ButtonClicked(playDeviceButton)) {
+    CloseDialog();
+    return OpenPlayDevice();
+  }
   if (ButtonClicked(mixerButton)) return;
   if (ButtonClicked(helpButton)) return;
-  if (ButtonClicked(configButton)) return;
+  if (ButtonClicked(configButton)) {
+    CloseDialog();
+    return OpenConfiguration();
+  }
   if (ButtonClicked(adcButton)) return;
   if (ButtonClicked(bigPsycoButton)) return;
-  // No panel button: the open dialog's own controls are handled here once dialogs exist.
+  // No panel button: the open dialog's own controls.
+  switch (coreState.openDialog) {
+    case kPlayDeviceDialog:
+      return PlayDeviceHandler();
+    case kConfigDialog:
+      return ConfigurationHandler();
+    default:
+      return;
+  }
 }
 
 bool DisplayAreaClick() {

@@ -19,6 +19,7 @@
 #include "gfx/mouse.h"
 #include "gfx/soft_cursor.h"
 #include "pc/program_interface.h"
+#include "screens/dialog_parts.h"
 #include "screens/main_panel.h"
 #include "visuals/lights.h"
 #include "visuals/main_screen.h"
@@ -27,6 +28,8 @@
 #include "visuals/status_fields.h"
 #include "visuals/status_panel.h"
 #include "widgets/buttons.h"
+#include "widgets/choice_lists.h"
+#include "widgets/slider.h"
 
 StartRequest startRequest;
 
@@ -83,6 +86,9 @@ void ResetPanelRecords() {
   InitMouse();
   InitGraphics();
   InitButtonToolkit();
+  InitSliders();
+  InitChoiceLists();
+  InitDialogs();
   InitSpectrum();
   InitLights();
   InitLevelLights();

@@ -12,7 +12,9 @@
 #include "gfx/palette.h"
 #include "gfx/virtual_screen.h"
 #include "pc/program_interface.h"
+#include "screens/configuration_dialog.h"
 #include "screens/message_boxes.h"
+#include "screens/play_device_dialog.h"
 #include "visuals/lights.h"
 #include "visuals/panel_parts.h"
 #include "visuals/scopes.h"
@@ -51,12 +53,6 @@ constexpr char kNextFileGlyph[] = "\x10\x10\xB3";
 constexpr std::uint16_t kDialogAreaTop = 330;
 // A wait for the engine's next mixing pass that never ends means the engine stopped.
 constexpr int kPassWaitLimit = 65'536;
-
-// The five dialogs' numbers in `openDialog`.
-constexpr std::uint8_t kHelpDialog = 1;
-constexpr std::uint8_t kMixerDialog = 2;
-constexpr std::uint8_t kConfigDialog = 4;
-constexpr std::uint8_t kPlayDeviceDialog = 5;
 
 void CreateGlyphButton(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
                        const char* glyphs, Button& button) {
@@ -157,7 +153,7 @@ void ScrollToDialogArea() {
 
 void CloseDialog() {
   MouseHide();
-  // Each dialog's own buttons are removed here as the dialogs arrive.
+  // The help viewer's and the mixer's own buttons are removed here as those dialogs arrive.
   switch (coreState.openDialog) {
     case kHelpDialog:
       GiveBack(helpButton);
@@ -166,14 +162,18 @@ void CloseDialog() {
       GiveBack(mixerButton);
       break;
     case kConfigDialog:
+      RemoveConfigurationButtons();
       GiveBack(configButton);
       break;
     case kPlayDeviceDialog:
+      RemovePlayDeviceButtons();
       GiveBack(playDeviceButton);
       break;
     default:
       break;
   }
+  // No dialog holds the area any more: a redraw keyed on it must not draw into the next one.
+  coreState.openDialog = kNoDialog;
   MouseShow();
 }
 

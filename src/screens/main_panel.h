@@ -62,8 +62,8 @@ void CreateOtherPanelButtons();
 
 // Scrolls the view down to the dialog area, in step with the music while it plays.
 void ScrollToDialogArea();
-// Gives the open dialog's panel button back and removes the dialog's own buttons; the caller
-// sets `openDialog`.
+// Gives the open dialog's panel button back, removes the dialog's own buttons and leaves
+// `openDialog` at none until the caller opens another.
 void CloseDialog();
 // Play, Pause, Stop and the two pattern buttons.
 void EnableTransport();

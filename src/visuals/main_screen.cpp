@@ -1,5 +1,7 @@
 #include "visuals/main_screen.h"
 
+#include <array>
+
 #include <cstdint>
 
 #include "engine/playback.h"
@@ -57,14 +59,14 @@ void DrawLevelLightColumns() {
   SelectPlanes(vga::kAllPlanes);
 }
 
+std::array<DialogDrawer, 8> dialogDrawers{};
+
 void DrawDialogArea() {
-  switch (coreState.openDialog) {
-    case 0:
-      DrawSampleList();
-      break;
-    // The help page, the mixer, the configuration and the play device dialogs come with them.
-    default:
-      break;
+  const std::uint8_t dialog = coreState.openDialog;
+  if (dialog == kNoDialog) {
+    DrawSampleList();
+  } else if (dialog < dialogDrawers.size() && dialogDrawers[dialog] != nullptr) {
+    dialogDrawers[dialog]();
   }
 }
 
@@ -152,6 +154,10 @@ void RedrawScreen() {
 void ShowPanelPalette() {
   SetBorderColour(kBackground);
   FadeIn(settings.GuiPalette);
+}
+
+void SetDialogDrawer(std::uint8_t dialog, DialogDrawer draw) {
+  if (dialog < dialogDrawers.size()) dialogDrawers[dialog] = draw;
 }
 
 void ClearDialogArea() {

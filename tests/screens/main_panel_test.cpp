@@ -288,7 +288,7 @@ TEST(MainPanel, CloseDialogGivesTheDialogsPanelButtonBack) {
     CloseDialog();
     EXPECT_EQ(button->enabledLevel, 1) << int{dialog};
     EXPECT_FALSE(button->latched);
-    EXPECT_EQ(coreState.openDialog, dialog) << "left for the caller";
+    EXPECT_EQ(coreState.openDialog, kNoDialog) << "nothing holds the area until the caller opens";
   }
 }
 
