@@ -12,6 +12,7 @@
 #include "foundation/settings.h"
 #include "gfx/mouse.h"
 #include "gfx/palette.h"
+#include "screens/help_viewer.h"
 #include "screens/main_panel.h"
 #include "screens/message_boxes.h"
 #include "visuals/lights.h"
@@ -78,11 +79,12 @@ void PanelDispatch() {
   if (ButtonClicked(shellButton)) return;
   if (ButtonClicked(playDeviceButton)) return;
   if (ButtonClicked(mixerButton)) return;
-  if (ButtonClicked(helpButton)) return;
+  if (ButtonClicked(helpButton)) return OpenHelp();
   if (ButtonClicked(configButton)) return;
   if (ButtonClicked(adcButton)) return;
-  if (ButtonClicked(bigPsycoButton)) return;
-  // No panel button: the open dialog's own controls are handled here once dialogs exist.
+  if (ButtonClicked(bigPsycoButton)) return TogglePictureMode();
+  // No panel button: the open dialog's own controls.
+  if (coreState.openDialog == 1) HelpHandler();
 }
 
 bool DisplayAreaClick() {

@@ -12,6 +12,7 @@
 #include "gfx/palette.h"
 #include "gfx/virtual_screen.h"
 #include "pc/program_interface.h"
+#include "screens/help_viewer.h"
 #include "screens/message_boxes.h"
 #include "visuals/lights.h"
 #include "visuals/panel_parts.h"
@@ -160,6 +161,7 @@ void CloseDialog() {
   // Each dialog's own buttons are removed here as the dialogs arrive.
   switch (coreState.openDialog) {
     case kHelpDialog:
+      RemoveHelpButtons();
       GiveBack(helpButton);
       break;
     case kMixerDialog:

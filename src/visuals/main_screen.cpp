@@ -21,6 +21,8 @@
 #include "visuals/status_fields.h"
 #include "visuals/status_panel.h"
 
+std::array<DialogFace, 6> dialogFaces{};
+
 namespace {
 
 constexpr std::uint8_t kPanelMode = 0x12;
@@ -62,8 +64,10 @@ void DrawDialogArea() {
     case 0:
       DrawSampleList();
       break;
-    // The help page, the mixer, the configuration and the play device dialogs come with them.
     default:
+      if (coreState.openDialog < dialogFaces.size() && dialogFaces[coreState.openDialog]) {
+        dialogFaces[coreState.openDialog]();
+      }
       break;
   }
 }
