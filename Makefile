@@ -55,10 +55,13 @@ test-asan: deps $(ASAN_DIR)/CMakeCache.txt
 
 test: test-plain test-asan
 
-# The whole virtual screen while the demo song plays as `make run` plays it, as docs/panel.png.
+# The whole virtual screen while the demo song plays as `make run` plays it, as docs/panel.png,
+# and the picture mode at the same moment, as docs/picture.png.
 screenshot: program
 	cd $(BUILD_DIR) && ./ondascope $(DEMO_ARGS) --script $(CURDIR)/tools/panel_screenshot.txt demo.mod
+	cd $(BUILD_DIR) && ./ondascope $(DEMO_ARGS) --script $(CURDIR)/tools/picture_screenshot.txt demo.mod
 	cp $(BUILD_DIR)/panel.png docs/panel.png
+	cp $(BUILD_DIR)/picture.png docs/picture.png
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DONDASCOPE_BENCHMARKS=ON

@@ -13,6 +13,7 @@
 #include "gfx/mouse.h"
 #include "gfx/palette.h"
 #include "screens/configuration_dialog.h"
+#include "screens/help_viewer.h"
 #include "screens/main_panel.h"
 #include "screens/message_boxes.h"
 #include "screens/play_device_dialog.h"
@@ -83,15 +84,17 @@ void PanelDispatch() {
     return OpenPlayDevice();
   }
   if (ButtonClicked(mixerButton)) return;
-  if (ButtonClicked(helpButton)) return;
+  if (ButtonClicked(helpButton)) return OpenHelp();
   if (ButtonClicked(configButton)) {
     CloseDialog();
     return OpenConfiguration();
   }
   if (ButtonClicked(adcButton)) return;
-  if (ButtonClicked(bigPsycoButton)) return;
+  if (ButtonClicked(bigPsycoButton)) return TogglePictureMode();
   // No panel button: the open dialog's own controls.
   switch (coreState.openDialog) {
+    case kHelpDialog:
+      return HelpHandler();
     case kPlayDeviceDialog:
       return PlayDeviceHandler();
     case kConfigDialog:

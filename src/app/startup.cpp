@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 
 #include "app/configuration.h"
 #include "app/file_list.h"
@@ -20,6 +21,7 @@
 #include "gfx/soft_cursor.h"
 #include "pc/program_interface.h"
 #include "screens/dialog_parts.h"
+#include "screens/help_viewer.h"
 #include "screens/main_panel.h"
 #include "visuals/lights.h"
 #include "visuals/main_screen.h"
@@ -35,6 +37,16 @@ StartRequest startRequest;
 
 namespace {
 
+// The help pages from the program file; a program file without them does not start.
+void ReadHelpOrStop() {
+  std::string programFile(programBase.View());
+  programFile += ".exe";
+  if (ReadHelpData(programFile, helpPages)) return;
+  WriteLine(kHelpNotFoundText);
+  RestoreResidentVector();
+  EndProgram(0);
+}
+
 // Every subsystem's start-up initialisation. The record resets touch no hardware, so they come
 // first; the machine sees the cursor shape, the resident mark, the engine's start in that order.
 void InitSubsystems() {
@@ -43,6 +55,7 @@ void InitSubsystems() {
   SetTextCursorShape(6, 7);
   ResidentCheck();
   StartEngine(CardSearch::kDetect);
+  ReadHelpOrStop();
 }
 
 // The host's wishes over the defaults.

@@ -18,3 +18,6 @@ void StartEngine(CardSearch search);
 // Everything a run without the panel needs (render, info): the records, then the engine with
 // the card's detection.
 void StartWithoutPanel();
+
+// Start-up's stop when the program file carries no readable help.
+inline constexpr char kHelpNotFoundText[] = "Help file not found";

@@ -34,6 +34,16 @@ void ApplyRateIfPlaying() {
   if (playing) SetMixingRate(settings.mixingRate);
 }
 
+// Out of the picture mode: the buttons, the panel's screen, the cursor and the palette back.
+void BackToPanel() {
+  EnableAllButtons();
+  MatchTransportToState();
+  RedrawScreen();
+  MouseShow();
+  RedrawAllButtons();
+  ShowPanelPalette();
+}
+
 }  // namespace
 
 void EndPauseAndSampling() {
@@ -139,15 +149,7 @@ void ToggleVoice(std::uint8_t voice) {
 void TogglePictureMode() {
   const bool leaving = coreState.pictureMode;
   coreState.pictureMode = !leaving;
-  if (leaving) {
-    EnableAllButtons();
-    MatchTransportToState();
-    RedrawScreen();
-    MouseShow();
-    RedrawAllButtons();
-    ShowPanelPalette();
-    return;
-  }
+  if (leaving) return BackToPanel();
   if (PoolLargestFree() < kPictureMemoryBytes) {
     coreState.pictureMode = false;
     MessageBox(kNotEnoughMemoryText);
@@ -157,5 +159,9 @@ void TogglePictureMode() {
   FadeOut(settings.GuiPalette);
   MouseHide();
   DisableAllButtons();
-  LoadPicture();
+  if (!LoadPicture()) {
+    // Without its picture the program file cannot show the mode: back as on leaving it.
+    coreState.pictureMode = false;
+    BackToPanel();
+  }
 }

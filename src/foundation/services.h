@@ -43,6 +43,8 @@ void PoolFree(void* block);
 std::size_t PoolLargestFree();
 // Allocates or ends the program with the run-time environment's out-of-memory stop.
 void* PoolAllocateOrStop(std::size_t bytes);
+// That stop: its message, vector 81h given back, exit code 203.
+[[noreturn]] void OutOfMemoryStop();
 
 // --- Conventional memory (48h), for buffers that hardware reads by address ---
 // The segment of a new block of `paragraphs` × 16 bytes, or 0 when there is no room.

@@ -13,6 +13,7 @@
 #include "gfx/virtual_screen.h"
 #include "pc/program_interface.h"
 #include "screens/configuration_dialog.h"
+#include "screens/help_viewer.h"
 #include "screens/message_boxes.h"
 #include "screens/play_device_dialog.h"
 #include "visuals/lights.h"
@@ -156,6 +157,7 @@ void CloseDialog() {
   // The help viewer's and the mixer's own buttons are removed here as those dialogs arrive.
   switch (coreState.openDialog) {
     case kHelpDialog:
+      RemoveHelpButtons();
       GiveBack(helpButton);
       break;
     case kMixerDialog:

@@ -8,6 +8,7 @@
 #include "foundation/settings.h"
 #include "gfx/virtual_screen.h"
 #include "visuals/lights.h"
+#include "visuals/picture.h"
 #include "visuals/scope_buffer.h"
 #include "visuals/scopes.h"
 #include "visuals/spectrum.h"
@@ -67,13 +68,7 @@ void DrawSpectrumAndLights() {
 }  // namespace
 
 void displayPass() {
-  if (coreState.pictureMode) {
-    // The picture mode's own pass takes this place once the picture mode exists; until then
-    // the loop keeps the engine's pace.
-    FillScopeBuffer(scopeBuffer);
-    playback.tickCredit = 0;
-    return;
-  }
+  if (coreState.pictureMode) return PicturePass();
   // Red while the song advances, cyan while it stands. The count is compared with the one
   // seen here at the previous pass, so that the wait for the mixing pass (where the tick
   // happens) lies between the two readings.

@@ -23,6 +23,7 @@
 #include "visuals/status_fields.h"
 #include "visuals/status_panel.h"
 
+
 namespace {
 
 constexpr std::uint8_t kPanelMode = 0x12;

@@ -65,7 +65,8 @@ TEST(Keyboard, KeysActInEitherCaseAndMostOfThemOverThePicture) {
     p.Key(0, pc::scan::kPageUp);
     EXPECT_EQ(SongPosition().order, 0);
 
-    // Keys whose commands come later, and keys not in the table, change nothing.
+    // Keys whose commands come later and keys not in the table change nothing; Z twice, F1 and
+    // F3 neither stop the music nor leave the mode the test began in.
     for (const std::uint8_t key : {'s', 'S', 'z', 'Z', 'x', '5'}) p.Key(key);
     p.Key(0, pc::scan::kF1);
     p.Key(0, pc::scan::kF3);

@@ -136,7 +136,7 @@ class Player {
     t_.root().Write(name, song.Bytes());
   }
   void Start(const std::vector<std::string>& arguments) {
-    machine().dos().SetProgram("C:\\ONDASCOP.EXE", arguments);
+    t_.SetProgram(arguments);
     StartProgram();
   }
   void Pass() { MainLoopPass(); }

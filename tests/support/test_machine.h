@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "support/program_file.h"
 #include "support/temp_dir.h"
 
 namespace testing_support {
@@ -20,6 +21,12 @@ class TestMachine {
     files.AddEmptyDrive(1);
     files.MapDrive(2, root_.path());
     files.SetCurrentFromHost(root_.path());
+  }
+
+  // The program started as C:\ONDASCOP.EXE, a program file with its help and picture.
+  void SetProgram(const std::vector<std::string>& arguments) {
+    root_.Write(kProgramFileName, ProgramFixtureBytes());
+    machine_.dos().SetProgram(std::string("C:\\") + kProgramFileName, arguments);
   }
 
   pc::Machine& machine() { return machine_; }
