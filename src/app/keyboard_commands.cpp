@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "app/program.h"
+#include "app/selector_loading.h"
 #include "app/transport_commands.h"
+#include "foundation/core_state.h"
 #include "foundation/services.h"
 #include "foundation/settings.h"
 
@@ -20,7 +22,9 @@ constexpr std::uint8_t kPageDown = 0x51;
 void HandleExtendedKey(std::uint8_t scanCode) {
   switch (scanCode) {
     case kF1:  // the help viewer, once it exists; never over the picture
-    case kF3:  // the file selector, likewise
+      break;
+    case kF3:
+      if (!coreState.pictureMode) LoadFromSelector();
       break;
     case kPageUp:
       PreviousPattern();

@@ -4,6 +4,7 @@
 #include "app/file_list.h"
 #include "app/keyboard_commands.h"
 #include "app/program.h"
+#include "app/selector_loading.h"
 #include "app/startup.h"
 #include "engine/device_table.h"
 #include "engine/line_in.h"
@@ -19,6 +20,7 @@
 #include "gfx/mouse.h"
 #include "gfx/soft_cursor.h"
 #include "pc/program_interface.h"
+#include "screens/file_selector.h"
 #include "screens/main_panel.h"
 #include "visuals/lights.h"
 #include "visuals/main_screen.h"
@@ -85,7 +87,9 @@ void ResetPanelRecords() {
   InitButtonToolkit();
   InitSpectrum();
   InitLights();
+  SetSelectorColours(4, 5, 7, 5, 4);
   InitLevelLights();
+  ResetSelectorLoading();
   InitStatusPanel();
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/settings.h"
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
+#include "gfx/soft_cursor.h"
 #include "gfx/virtual_screen.h"
 #include "screens/main_panel.h"
 #include "visuals/lights.h"
