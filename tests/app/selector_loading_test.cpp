@@ -371,20 +371,23 @@ TEST(SelectorLoadingLongFolder, PageDownReachesTheLastOfTwelveHundred) {
   EXPECT_EQ(shot.PixelIndex(kX + 167, kY + 240), 5) << "the track above it";
 }
 
-// A song whose blocks never come (the card answers on another DMA channel than the program
-// uses) must not hold the main loop: Esc is still read.
-TEST(SelectorLoadingStuckCard, TheMainLoopGoesOnWithoutBlocks) {
-  pc::SoundBlasterConfig card;
-  card.model = pc::SoundBlasterModel::kSb;
-  card.dma8 = 3;
-  Player player(card);
+// A device whose blocks never come (a card answering on another DMA channel than the one
+// programmed, say) must not hold the main loop: each pass shows silence after a bounded wait,
+// and Esc is still read.
+TEST(SelectorLoadingStuckDevice, TheMainLoopGoesOnWithoutBlocks) {
+  Player player;
   player.Write("A.MOD", ToneSong({{428, 339, 285, 214}}));
   player.Start({"C:\\A.MOD"});
+  ASSERT_TRUE(playing);
+  StopPlayback();
+  playing = true;  // the engine believes it plays; no block interrupt comes
   const pc::TimeNs start = player.machine().clock().Now();
   for (int i = 0; i < 5; ++i) player.Pass();
-  EXPECT_LT(player.machine().clock().Now() - start, 2 * pc::kNsPerSecond);
+  const pc::TimeNs took = player.machine().clock().Now() - start;
+  EXPECT_LT(took, pc::kNsPerSecond) << "a few BIOS ticks a pass at most";
   player.Key(0x1B, pc::scan::kEsc);
   EXPECT_TRUE(coreState.quitRequested);
+  playing = false;
 }
 
 }  // namespace
