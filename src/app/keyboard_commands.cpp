@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/program.h"
+#include "app/selector_loading.h"
 #include "app/transport_commands.h"
 #include "foundation/core_state.h"
 #include "foundation/services.h"
@@ -24,7 +25,8 @@ void HandleExtendedKey(std::uint8_t scanCode) {
     case kF1:
       if (!coreState.pictureMode) OpenHelp();
       break;
-    case kF3:  // the file selector, once it exists; never over the picture
+    case kF3:
+      if (!coreState.pictureMode) LoadFromSelector();
       break;
     case kPageUp:
       PreviousPattern();

@@ -1,6 +1,7 @@
 #include "app/keyboard_commands.h"
 #include "app/panel_dispatch.h"
 #include "app/program.h"
+#include "app/selector_loading.h"
 #include "app/transport_commands.h"
 #include "engine/sequencer.h"
 #include "foundation/core_state.h"
@@ -41,6 +42,7 @@ void MainLoopPass() {
   HandleKeyboard();
   HandleMouse();
   AdvanceAtSongEnd();
+  LoadDroppedFiles();
 }
 
 void MainLoop() {

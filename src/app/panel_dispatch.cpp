@@ -4,6 +4,7 @@
 
 #include "app/file_list.h"
 #include "app/program.h"
+#include "app/selector_loading.h"
 #include "app/transport_commands.h"
 #include "engine/line_in.h"
 #include "engine/mixer.h"
@@ -73,9 +74,9 @@ void PanelDispatch() {
   for (std::uint8_t voice = 1; voice <= 4; ++voice) {
     if (ButtonClicked(voiceButtons[voice - 1])) return ToggleVoice(voice);
   }
-  // The file selector, the shell, the dialogs, the line input and the picture answer their
-  // buttons as they arrive; until then a click on one is taken and does nothing.
-  if (ButtonClicked(loadModButton)) return;
+  if (ButtonClicked(loadModButton)) return LoadFromSelector();
+  // The shell, the dialogs, the line input and the picture answer their buttons as they
+  // arrive; until then a click on one is taken and does nothing.
   if (ButtonClicked(loadFliButton)) return MessageBox(kNoFunctionText);
   if (ButtonClicked(quitButton)) return Quit();
   if (ButtonClicked(shellButton)) return;

@@ -5,6 +5,7 @@
 #include "app/file_list.h"
 #include "app/keyboard_commands.h"
 #include "app/program.h"
+#include "app/selector_loading.h"
 #include "app/startup.h"
 #include "engine/device_table.h"
 #include "engine/line_in.h"
@@ -22,6 +23,7 @@
 #include "pc/program_interface.h"
 #include "screens/dialog_parts.h"
 #include "screens/help_viewer.h"
+#include "screens/file_selector.h"
 #include "screens/main_panel.h"
 #include "visuals/lights.h"
 #include "visuals/main_screen.h"
@@ -104,7 +106,9 @@ void ResetPanelRecords() {
   InitDialogs();
   InitSpectrum();
   InitLights();
+  SetSelectorColours(4, 5, 7, 5, 4);
   InitLevelLights();
+  ResetSelectorLoading();
   InitStatusPanel();
 }
 

@@ -122,6 +122,9 @@ std::string Argument(std::size_t index) {
   const auto arguments = pc::dos::Arguments();
   return index >= 1 && index <= arguments.size() ? arguments[index - 1] : std::string();
 }
+std::vector<std::string> TakeDroppedFiles() {
+  return pc::dos::TakeDroppedFiles();
+}
 std::string FirstArgument() {
   return Argument(1);
 }

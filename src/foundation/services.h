@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/program_types.h"
 
@@ -66,6 +67,8 @@ bool SetSystemTime(int hours, int minutes, int seconds, int hundredths);
 bool SetSystemDate(int year, int month, int day);
 void WriteLine(std::string_view text = {});
 void WriteText(std::string_view text);
+// Files the host's window was given since the last call (one drop, DOS paths); empty when none.
+std::vector<std::string> TakeDroppedFiles();
 // A key as its character code; an extended key as 0, then its scan code at the next call.
 std::uint8_t ReadConsoleKey();
 bool ConsoleKeyWaiting();

@@ -143,6 +143,9 @@ class ScriptRun final : public pc::Pacer {
       case Kind::kQuit:
         Quit(machine_.clock().Now());
         break;
+      case Kind::kDrop:
+        machine_.dos().DropFiles(command.files);
+        break;
     }
   }
 

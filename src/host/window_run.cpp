@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <deque>
+#include <filesystem>
 #include <iostream>
 #include <thread>
+#include <vector>
 
 #include "app/program.h"
 #include "host/audio_output.h"
@@ -29,13 +31,22 @@ constexpr TimeNs kWheelReturnNs = pc::kNsPerMillisecond;
 constexpr TimeNs kDrainNs = 300 * pc::kNsPerMillisecond;
 
 struct HostInput {
-  enum class Kind { kKey, kPointer, kButton, kWheel, kPointerBack, kClose } kind = Kind::kKey;
+  enum class Kind {
+    kKey,
+    kPointer,
+    kButton,
+    kWheel,
+    kPointerBack,
+    kClose,
+    kDrop
+  } kind = Kind::kKey;
   BiosKey key;
   int x = 0;  // window pixels (pointer), notches down (wheel)
   int y = 0;
   bool moved = true;  // the pointer moved there (false: it came into the window there)
   pc::MouseDriver::Button button = pc::MouseDriver::kLeft;
   bool down = false;
+  std::vector<std::filesystem::path> files;  // dropped together
 
   static HostInput Of(Kind kind) {
     HostInput input;
@@ -250,6 +261,23 @@ class RealtimeSession final : public HostWaiter {
         Queue(input);
         break;
       }
+      // Files dropped together arrive between a begin and a complete; a lone file (from an
+      // SDL that announces no begin) is a drop of its own.
+      case SDL_DROPBEGIN:
+        dropping_ = true;
+        dropped_.clear();
+        break;
+      case SDL_DROPFILE:
+        if (event.drop.file != nullptr) {
+          dropped_.emplace_back(event.drop.file);
+          SDL_free(event.drop.file);
+        }
+        if (!dropping_) QueueDrop();
+        break;
+      case SDL_DROPCOMPLETE:
+        dropping_ = false;
+        QueueDrop();
+        break;
       case SDL_AUDIODEVICEREMOVED:
         if (audio_ != nullptr && event.adevice.iscapture == 0 &&
             event.adevice.which == audio_->Device()) {
@@ -259,6 +287,14 @@ class RealtimeSession final : public HostWaiter {
       default:
         break;
     }
+  }
+
+  void QueueDrop() {
+    if (dropped_.empty()) return;
+    HostInput input = HostInput::Of(HostInput::Kind::kDrop);
+    input.files = std::move(dropped_);
+    dropped_.clear();
+    Queue(input);
   }
 
   void PointerAt(int x, int y) {
@@ -330,6 +366,9 @@ class RealtimeSession final : public HostWaiter {
           pointer_.Resync();
           resynced = false;
           break;
+        case HostInput::Kind::kDrop:
+          machine_.dos().DropFiles(input.files);
+          break;
       }
     }
     // The program placed its pointer again while it took these moves: back under the host
@@ -349,6 +388,8 @@ class RealtimeSession final : public HostWaiter {
   bool queued_ = false;
   int closeRequests_ = 0;
   bool pointerEntered_ = false;
+  bool dropping_ = false;
+  std::vector<std::filesystem::path> dropped_;
 };
 
 // SDL falls back on drivers that show nothing when it finds no window system; those count

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <filesystem>
 
 #include <optional>
 #include <string>
@@ -48,6 +50,11 @@ class Dos {
   const std::string& ProgramPath() const { return programPath_; }
   const std::vector<std::string>& Arguments() const { return arguments_; }
 
+  // Host files dropped on the window: kept as DOS paths (files outside every drive are left
+  // out), one drop at a time, until the program takes them.
+  void DropFiles(const std::vector<std::filesystem::path>& hostPaths);
+  std::vector<std::string> TakeDroppedFiles();
+
   [[noreturn]] void Terminate(std::uint8_t code);
 
  private:
@@ -60,6 +67,7 @@ class Dos {
   DosDate date_;
   std::string programPath_;
   std::vector<std::string> arguments_;
+  std::deque<std::vector<std::string>> drops_;
 };
 
 }  // namespace pc

@@ -98,6 +98,9 @@ bool SetDate(const DosDate& date);
 // The program.
 std::string ProgramPath();
 std::vector<std::string> Arguments();
+// Files dropped on the host's window, one drop a call, as DOS paths (empty: none). Not a DOS
+// function of old: the machine's way to hand a window's drop to the program.
+std::vector<std::string> TakeDroppedFiles();
 [[noreturn]] void Exit(std::uint8_t code);
 }  // namespace dos
 

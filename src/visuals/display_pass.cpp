@@ -50,15 +50,17 @@ void DrawMasterScopeAndLevels() {
   }
 }
 
+void DrawBarsWithDecay() {
+  decayStep = static_cast<std::uint8_t>(
+      std::min(playback.tickCredit * settings.barSpeed / 256, int{kMaxDecay}));
+  DrawBars();
+}
+
 void DrawSpectrumAndLights() {
   if (settings.spectrumOn == 0 && settings.lightsOn == 0) return;
   AnalyseSpectrum(scopeBuffer);
   ScaleBars();
-  if (settings.spectrumOn != 0) {
-    decayStep = static_cast<std::uint8_t>(
-        std::min(playback.tickCredit * settings.barSpeed / 256, int{kMaxDecay}));
-    DrawBars();
-  }
+  if (settings.spectrumOn != 0) DrawBarsWithDecay();
   if (settings.lightsOn != 0) {
     decayStep = static_cast<std::uint8_t>(playback.tickCredit / 2);
     UpdatePsychedelicLights(MainScreenBandLimits(SpectrumMethod()));
@@ -85,5 +87,13 @@ void displayPass() {
   DrawSpectrumAndLights();
   UpdateSongPosition();
   UpdateMixingRate();
+  playback.tickCredit = 0;
+}
+
+void SpectrumPass() {
+  FillScopeBuffer(scopeBuffer);
+  AnalyseSpectrum(scopeBuffer);
+  ScaleBars();
+  if (settings.spectrumOn != 0) DrawBarsWithDecay();
   playback.tickCredit = 0;
 }

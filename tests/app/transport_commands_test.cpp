@@ -69,7 +69,9 @@ TEST(Keyboard, KeysActInEitherCaseAndMostOfThemOverThePicture) {
     // F3 neither stop the music nor leave the mode the test began in.
     for (const std::uint8_t key : {'s', 'S', 'z', 'Z', 'x', '5'}) p.Key(key);
     p.Key(0, pc::scan::kF1);
-    p.Key(0, pc::scan::kF3);
+    // F3 opens the file selector on the panel (tests/app/selector_loading_test.cpp); over the
+    // picture it is ignored.
+    if (picture) p.Key(0, pc::scan::kF3);
     EXPECT_TRUE(playing);
     EXPECT_EQ(coreState.pictureMode, picture);
 
