@@ -50,6 +50,7 @@ void MainLoop() {
 }
 
 void LeaveProgram() {
+  if (startRequest.leaving != nullptr) startRequest.leaving();
   if (!coreState.pictureMode) FadeOut(settings.GuiPalette);
   MouseHide();
   MouseDisableEvents();

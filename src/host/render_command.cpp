@@ -56,21 +56,34 @@ struct RecordingFailed {
 
 }  // namespace
 
-std::filesystem::path DemoSongPath(const std::filesystem::path& executable) {
-  return executable.parent_path() / "demo.mod";
+std::vector<std::filesystem::path> DemoSongPlaces(const std::filesystem::path& executable) {
+  const std::filesystem::path folder = executable.parent_path();
+  return {folder / "demo.mod", folder.parent_path() / "share" / "ondascope" / "demo.mod"};
+}
+
+std::optional<std::filesystem::path> FindDemoSong(const std::filesystem::path& executable) {
+  for (const auto& place : DemoSongPlaces(executable)) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(place, error)) return place;
+  }
+  return std::nullopt;
 }
 
 int RunRender(const MachineSetup& given, const RenderOptions& options) {
   MachineSetup setup = given;
   setup.quiet = true;
   if (setup.fileArguments.empty()) {
-    const std::filesystem::path demo = DemoSongPath(std::filesystem::absolute(setup.executable));
     std::error_code error;
-    if (!std::filesystem::exists(demo, error)) {
-      std::cerr << "ondascope: no FILE given, and no demo song at " << demo.string() << '\n';
+    const auto executable = std::filesystem::absolute(setup.executable, error);
+    const auto demo = FindDemoSong(executable);
+    if (!demo) {
+      std::cerr << "ondascope: no FILE given, and no demo song (looked for";
+      for (const auto& place : DemoSongPlaces(executable)) std::cerr << ' ' << place.string();
+      std::cerr << "); name a module: ondascope --render OUT.wav FILE\n";
       return 1;
     }
-    setup.fileArguments = {demo.string()};
+    std::cerr << "ondascope: no FILE given; rendering the demo song, " << demo->string() << '\n';
+    setup.fileArguments = {demo->string()};
   }
   const std::string file = setup.fileArguments.front();
   auto machine = MakeMachine(setup);
