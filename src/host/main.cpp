@@ -74,6 +74,12 @@ int main(int argc, char** argv) {
                  "turn the CPU cost model on: mixing one frame of one channel costs this many "
                  "nanoseconds of machine time")
       ->check(host::WholeNumberFrom(0, 1'000'000));
+  std::string cpu;
+  app.add_option("--cpu", cpu,
+                 "cost the machine's work as this processor would (mixing, interrupts, port "
+                 "accesses; see docs/performance.md): " +
+                     host::CpuPresetNames())
+      ->check(host::CpuPresetName());
   app.footer(
       "Exit codes: 0 the program ended normally; 1 a file could not be read or written, or the "
       "run failed; 2 the command line could not be taken (a word on the standard error says "
@@ -105,6 +111,7 @@ int main(int argc, char** argv) {
   }
   setup.fileArguments = files;
   setup.mouse = !noMouse;
+  if (!cpu.empty()) setup.cpuCosts = pc::FindCpuPreset(cpu)->costs;
   if (cpuCost >= 0) setup.mixFrameCost = cpuCost;
 
   host::SoundOptions sound;

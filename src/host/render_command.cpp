@@ -121,6 +121,7 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
     const pc::TimeNs end =
         options.duration ? machine->clock().Now() + *options.duration : pc::kNever;
     StartPlayback();
+    const std::uint16_t startRate = settings.mixingRate;
     try {
       if (!Play(*machine, *recording, end)) {
         std::cerr << "ondascope: the device has played nothing for "
@@ -131,6 +132,11 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
     } catch (const pc::MachineStuck& stuck) {
       std::cerr << "ondascope: the machine stopped: " << stuck.reason << '\n';
       exitCode = 1;
+    }
+    if (settings.mixingRate < startRate) {
+      // The player's overload path: blocks came before the last was mixed.
+      std::cerr << "ondascope: the machine could not keep up; the mixing rate fell from "
+                << startRate << " Hz to " << settings.mixingRate << " Hz\n";
     }
     StopPlayback();
     FreeModule();

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "pc/cpu_presets.h"
+
 namespace host {
 
 namespace {
@@ -48,6 +50,23 @@ CLI::Validator DecimalNumberUpTo(double max) {
         return {};
       },
       range);
+}
+
+std::string CpuPresetNames() {
+  std::string names;
+  for (const pc::CpuPreset& preset : pc::CpuPresets()) {
+    names += (names.empty() ? "" : ", ") + std::string(preset.name);
+  }
+  return names;
+}
+
+CLI::Validator CpuPresetName() {
+  return CLI::Validator(
+      [](std::string& word) -> std::string {
+        if (pc::FindCpuPreset(word) != nullptr) return {};
+        return "\"" + word + "\" is not one of " + CpuPresetNames();
+      },
+      "PRESET");
 }
 
 int ParseFailed(const CLI::App& app, const CLI::ParseError& error) {

@@ -14,6 +14,10 @@ CLI::Validator WholeNumberFrom(long min, long max);
 // A decimal number from 0 to `max`.
 CLI::Validator DecimalNumberUpTo(double max);
 
+// The processors of `--cpu`, and a validator that takes only their names.
+std::string CpuPresetNames();
+CLI::Validator CpuPresetName();
+
 // What the command line's parse failed with: help and version as asked (exit code 0), anything
 // else as one line naming the option, and kUsageExitCode.
 int ParseFailed(const CLI::App& app, const CLI::ParseError& error);
