@@ -6,12 +6,16 @@ ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 DEBIAN_PACKAGES := cmake make g++ pkg-config libcli11-dev libgtest-dev libgmock-dev \
 	libbenchmark-dev libsdl2-dev libsndfile1-dev libpng-dev \
-	console-setup-linux libx11-dev xvfb xauth
+	console-setup-linux libx11-dev xvfb xauth scdoc
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+# `make install` puts the program, its demo song, the desktop entry, the icons and the manual
+# page under $(DESTDIR)$(PREFIX).
+PREFIX ?= /usr/local
+DESTDIR ?=
 # `make run` opens the window on the demo song; RUN_ARGS="song.mod" plays another.
 RUN_ARGS ?=
 
-.PHONY: all deps configure build program run test test-plain test-asan bench screenshot clean
+.PHONY: all deps configure build program run test test-plain test-asan bench screenshot install clean
 
 all: build
 
@@ -54,6 +58,10 @@ test-asan: deps $(ASAN_DIR)/CMakeCache.txt
 	  ctest --output-on-failure -j $(JOBS)
 
 test: test-plain test-asan
+
+install: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target ondascope demo_song icons man_page
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 # The whole virtual screen while the demo song plays as `make run` plays it, as docs/panel.png,
 # and the picture mode at the same moment, as docs/picture.png.

@@ -52,6 +52,7 @@ void MainLoop() {
 }
 
 void LeaveProgram() {
+  if (startRequest.leaving != nullptr) startRequest.leaving();
   if (!coreState.pictureMode) FadeOut(settings.GuiPalette);
   MouseHide();
   MouseDisableEvents();

@@ -21,7 +21,7 @@ std::string_view UpToZero(const std::array<char, N>& bytes) {
 
 }  // namespace
 
-int RunInfo(const MachineSetup& setup, std::ostream& out) {
+int RunInfo(const MachineSetup& setup, std::ostream& out, std::ostream& errors) {
   MachineSetup quiet = setup;
   quiet.quiet = true;
   auto machine = MakeMachine(quiet);
@@ -29,6 +29,11 @@ int RunInfo(const MachineSetup& setup, std::ostream& out) {
   ResetProgramRecords();
   const auto arguments = machine->dos().Arguments();
   LoadModule(arguments.empty() ? std::string() : arguments.front());
+  // The JSON says so too, but a person reads the standard error.
+  if (loadError == load_error::kFileNotFound) {
+    errors << "ondascope: --info: cannot open "
+           << (setup.fileArguments.empty() ? std::string() : setup.fileArguments.front()) << '\n';
+  }
   // What the load command does with a kept module; the scan is safe on a damaged one too.
   ScanSong();
 

@@ -20,7 +20,9 @@ struct MachineSetup {
   pc::Lpt1Attachment lpt1 = pc::Lpt1Attachment::kAuto;
   bool mouse = true;            // a mouse driver is loaded
   pc::SoundBlasterConfig card;  // `--card`: the Sound Blaster in a slot, or none
-  // The CPU cost model on, with this cost for mixing one frame of one channel.
+  // The CPU cost model on, with a processor's costs, and this cost for mixing one frame of one
+  // channel (over the processor's).
+  std::optional<pc::CpuCosts> cpuCosts;
   std::optional<pc::TimeNs> mixFrameCost;
 };
 

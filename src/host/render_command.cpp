@@ -56,21 +56,34 @@ struct RecordingFailed {
 
 }  // namespace
 
-std::filesystem::path DemoSongPath(const std::filesystem::path& executable) {
-  return executable.parent_path() / "demo.mod";
+std::vector<std::filesystem::path> DemoSongPlaces(const std::filesystem::path& executable) {
+  const std::filesystem::path folder = executable.parent_path();
+  return {folder / "demo.mod", folder.parent_path() / "share" / "ondascope" / "demo.mod"};
+}
+
+std::optional<std::filesystem::path> FindDemoSong(const std::filesystem::path& executable) {
+  for (const auto& place : DemoSongPlaces(executable)) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(place, error)) return place;
+  }
+  return std::nullopt;
 }
 
 int RunRender(const MachineSetup& given, const RenderOptions& options) {
   MachineSetup setup = given;
   setup.quiet = true;
   if (setup.fileArguments.empty()) {
-    const std::filesystem::path demo = DemoSongPath(std::filesystem::absolute(setup.executable));
     std::error_code error;
-    if (!std::filesystem::exists(demo, error)) {
-      std::cerr << "ondascope: no FILE given, and no demo song at " << demo.string() << '\n';
+    const auto executable = std::filesystem::absolute(setup.executable, error);
+    const auto demo = FindDemoSong(executable);
+    if (!demo) {
+      std::cerr << "ondascope: no FILE given, and no demo song (looked for";
+      for (const auto& place : DemoSongPlaces(executable)) std::cerr << ' ' << place.string();
+      std::cerr << "); name a module: ondascope --render OUT.wav FILE\n";
       return 1;
     }
-    setup.fileArguments = {demo.string()};
+    std::cerr << "ondascope: no FILE given; rendering the demo song, " << demo->string() << '\n';
+    setup.fileArguments = {demo->string()};
   }
   const std::string file = setup.fileArguments.front();
   auto machine = MakeMachine(setup);
@@ -108,6 +121,7 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
     const pc::TimeNs end =
         options.duration ? machine->clock().Now() + *options.duration : pc::kNever;
     StartPlayback();
+    const std::uint16_t startRate = settings.mixingRate;
     try {
       if (!Play(*machine, *recording, end)) {
         std::cerr << "ondascope: the device has played nothing for "
@@ -118,6 +132,11 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
     } catch (const pc::MachineStuck& stuck) {
       std::cerr << "ondascope: the machine stopped: " << stuck.reason << '\n';
       exitCode = 1;
+    }
+    if (settings.mixingRate < startRate) {
+      // The player's overload path: blocks came before the last was mixed.
+      std::cerr << "ondascope: the machine could not keep up; the mixing rate fell from "
+                << startRate << " Hz to " << settings.mixingRate << " Hz\n";
     }
     StopPlayback();
     FreeModule();

@@ -160,6 +160,11 @@ class RealtimeSession final : public HostWaiter {
     // A program that takes no host input any more (stuck in a loop of its own) still ends
     // when the window is closed twice.
     if (closeRequests_ > 1) throw ForcedStop{};
+    // One close quits as Esc does at the panel: Esc answers an open box first, so it comes
+    // again, once a frame, while the program still runs and has taken the last one.
+    if (closeRequests_ == 1 && pending_.empty() && !machine_.keyboard().HasKey()) {
+      pending_.push_back(HostInput::Of(HostInput::Kind::kClose));
+    }
     if (!pending_.empty() || pointer_.Due()) ArmInput(now);
     ArmFrame(NextFrame(std::max(due, now)));
   }

@@ -65,6 +65,10 @@ TEST(InfoCommand, TruncatedAndBadFilesReportTheirCode) {
   const auto missing = RunOndascope("--info " + (dir.path() / "none.mod").string());
   EXPECT_EQ(missing.exitCode, 0);
   EXPECT_EQ(Key(missing.text, "loadError"), 1);
+  // A person reading the terminal hears of it too, beside the JSON.
+  const auto told = RunOndascope("--info " + (dir.path() / "none.mod").string(), true);
+  EXPECT_NE(told.text.find("cannot open " + (dir.path() / "none.mod").string()), std::string::npos)
+      << told.text;
 }
 
 TEST(InfoCommand, TextFieldsStayValidJson) {
