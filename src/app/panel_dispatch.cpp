@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/file_list.h"
+#include "app/line_in_command.h"
 #include "app/program.h"
 #include "app/transport_commands.h"
 #include "engine/line_in.h"
@@ -15,6 +16,7 @@
 #include "screens/configuration_dialog.h"
 #include "screens/main_panel.h"
 #include "screens/message_boxes.h"
+#include "screens/mixer_dialog.h"
 #include "screens/play_device_dialog.h"
 #include "visuals/lights.h"
 #include "visuals/scopes.h"
@@ -72,8 +74,8 @@ void PanelDispatch() {
   for (std::uint8_t voice = 1; voice <= 4; ++voice) {
     if (ButtonClicked(voiceButtons[voice - 1])) return ToggleVoice(voice);
   }
-  // The file selector, the shell, the dialogs, the line input and the picture answer their
-  // buttons as they arrive; until then a click on one is taken and does nothing.
+  // The file selector, the shell, the help viewer and the picture answer their buttons as
+  // they arrive; until then a click on one is taken and does nothing.
   if (ButtonClicked(loadModButton)) return;
   if (ButtonClicked(loadFliButton)) return MessageBox(kNoFunctionText);
   if (ButtonClicked(quitButton)) return Quit();
@@ -82,16 +84,21 @@ void PanelDispatch() {
     CloseDialog();
     return OpenPlayDevice();
   }
-  if (ButtonClicked(mixerButton)) return;
+  if (ButtonClicked(mixerButton)) {
+    CloseDialog();
+    return OpenMixer();
+  }
   if (ButtonClicked(helpButton)) return;
   if (ButtonClicked(configButton)) {
     CloseDialog();
     return OpenConfiguration();
   }
-  if (ButtonClicked(adcButton)) return;
+  if (ButtonClicked(adcButton)) return ToggleLineIn();
   if (ButtonClicked(bigPsycoButton)) return;
   // No panel button: the open dialog's own controls.
   switch (coreState.openDialog) {
+    case kMixerDialog:
+      return MixerHandler();
     case kPlayDeviceDialog:
       return PlayDeviceHandler();
     case kConfigDialog:
