@@ -19,6 +19,9 @@ std::unique_ptr<pc::Machine> MakeMachine(const MachineSetup& setup) {
   }
   options.report = [](std::string_view text) { std::cerr << text << '\n'; };
   auto machine = std::make_unique<pc::Machine>(options);
+  if (setup.lineIn && machine->soundBlaster() != nullptr) {
+    machine->soundBlaster()->PlugLineIn(setup.lineIn);
+  }
   if (setup.mixFrameCost) {
     machine->SetCpuCostModel(true);
     machine->SetMixFrameCost(*setup.mixFrameCost);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/line_input.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -22,6 +23,10 @@ struct MachineSetup {
   pc::SoundBlasterConfig card;  // `--card`: the Sound Blaster in a slot, or none
   // The CPU cost model on, with this cost for mixing one frame of one channel.
   std::optional<pc::TimeNs> mixFrameCost;
+  // `--line-in`: a file plugged into the card's line input, or the host's recording device
+  // (the window plugs that in; its name, empty for the default).
+  std::shared_ptr<pc::LineInput> lineIn;
+  std::optional<std::string> captureDevice;
 };
 
 // A machine as the program expects to find it: drives A: and B: without disks, C: the host's
