@@ -99,7 +99,10 @@ TEST(CaptureLineInput, TakesWhatSdlsCaptureDeliversAtThePaceOfVirtualTime) {
   ::setenv("SDL_DISKAUDIODELAY", "1", 1);
   std::string error;
   auto input = CaptureLineInput::Open("", error);
-  ::unsetenv("SDL_AUDIODRIVER");
+  for (const char* name :
+       {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILEIN", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY"}) {
+    ::unsetenv(name);
+  }
   if (input == nullptr) {
     SDL_Quit();
     GTEST_SKIP() << "SDL's disk audio driver is not available: " << error;
