@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/file_list.h"
+#include "app/line_in_command.h"
 #include "app/program.h"
 #include "app/selector_loading.h"
 #include "app/transport_commands.h"
@@ -17,6 +18,7 @@
 #include "screens/help_viewer.h"
 #include "screens/main_panel.h"
 #include "screens/message_boxes.h"
+#include "screens/mixer_dialog.h"
 #include "screens/play_device_dialog.h"
 #include "visuals/lights.h"
 #include "visuals/scopes.h"
@@ -75,8 +77,8 @@ void PanelDispatch() {
     if (ButtonClicked(voiceButtons[voice - 1])) return ToggleVoice(voice);
   }
   if (ButtonClicked(loadModButton)) return LoadFromSelector();
-  // The shell, the dialogs, the line input and the picture answer their buttons as they
-  // arrive; until then a click on one is taken and does nothing.
+  // The shell answers its button once it arrives; until then a click on it is taken and does
+  // nothing.
   if (ButtonClicked(loadFliButton)) return MessageBox(kNoFunctionText);
   if (ButtonClicked(quitButton)) return Quit();
   if (ButtonClicked(shellButton)) return;
@@ -84,18 +86,23 @@ void PanelDispatch() {
     CloseDialog();
     return OpenPlayDevice();
   }
-  if (ButtonClicked(mixerButton)) return;
+  if (ButtonClicked(mixerButton)) {
+    CloseDialog();
+    return OpenMixer();
+  }
   if (ButtonClicked(helpButton)) return OpenHelp();
   if (ButtonClicked(configButton)) {
     CloseDialog();
     return OpenConfiguration();
   }
-  if (ButtonClicked(adcButton)) return;
+  if (ButtonClicked(adcButton)) return ToggleLineIn();
   if (ButtonClicked(bigPsycoButton)) return TogglePictureMode();
   // No panel button: the open dialog's own controls.
   switch (coreState.openDialog) {
     case kHelpDialog:
       return HelpHandler();
+    case kMixerDialog:
+      return MixerHandler();
     case kPlayDeviceDialog:
       return PlayDeviceHandler();
     case kConfigDialog:

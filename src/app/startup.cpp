@@ -95,6 +95,7 @@ void ResetProgramRecords() {
   scopeBuffer = nullptr;
   ResetModule();
   InitSequencer();
+  InitLineIn();
 }
 
 void ResetPanelRecords() {
@@ -148,11 +149,10 @@ void ProgramMain() {
   StartProgram();
   MainLoop();
 
-  if (playing) {
-    StopPlayback();
-  } else if (lineInMode) {
-    StopLineIn();
-  }
+  // Both, should both run: sampling left on would keep the program's handler in the card's
+  // vector after the program is gone.
+  if (playing) StopPlayback();
+  if (lineInMode) StopLineIn();
   if (coreState.moduleLoaded) FreeModule();
   PoolFree(scopeBuffer);
   scopeBuffer = nullptr;

@@ -47,7 +47,12 @@ void BackToPanel() {
 }  // namespace
 
 void EndPauseAndSampling() {
-  if (coreState.pictureMode) return;
+  // Over the picture only the buttons are left alone: a load there must still end the
+  // sampling, or the card would record beside the music it plays.
+  if (coreState.pictureMode) {
+    if (lineInMode) StopLineIn();
+    return;
+  }
   MouseHide();
   if (coreState.paused) UnlatchButton(pauseButton);
   if (lineInMode) StopSampling();

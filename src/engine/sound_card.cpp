@@ -172,9 +172,13 @@ void RestoreOutputRegister() {
   WriteMixerRegister(kOutputRegister, savedOutputRegister);
 }
 
-void ToggleOutputFilter() {
-  WriteMixerRegister(kOutputRegister,
-                     static_cast<std::uint8_t>(ReadMixerRegister(kOutputRegister) ^ kFilterBypass));
+void ApplyOutputFilter() {
+  // The switch's state, not a flip: two changes between interrupts, or a request left over from
+  // an earlier device, would otherwise leave the card's filter opposite to the check box.
+  const std::uint8_t value = ReadMixerRegister(kOutputRegister);
+  WriteMixerRegister(kOutputRegister, settings.outFilter != 0
+                                          ? static_cast<std::uint8_t>(value & ~kFilterBypass)
+                                          : static_cast<std::uint8_t>(value | kFilterBypass));
 }
 
 void StopCard() {

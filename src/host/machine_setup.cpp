@@ -23,6 +23,9 @@ std::unique_ptr<pc::Machine> MakeMachine(const MachineSetup& setup) {
     machine->SetCpuCostModel(true);
     machine->SetCpuCosts(*setup.cpuCosts);
   }
+  if (setup.lineIn && machine->soundBlaster() != nullptr) {
+    machine->soundBlaster()->PlugLineIn(setup.lineIn);
+  }
   if (setup.mixFrameCost) {
     machine->SetCpuCostModel(true);
     machine->SetMixFrameCost(*setup.mixFrameCost);

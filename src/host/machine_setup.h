@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/line_input.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -24,6 +25,10 @@ struct MachineSetup {
   // channel (over the processor's).
   std::optional<pc::CpuCosts> cpuCosts;
   std::optional<pc::TimeNs> mixFrameCost;
+  // `--line-in`: a file plugged into the card's line input, or the host's recording device
+  // (the window plugs that in; its name, empty for the default).
+  std::shared_ptr<pc::LineInput> lineIn;
+  std::optional<std::string> captureDevice;
 };
 
 // A machine as the program expects to find it: drives A: and B: without disks, C: the host's

@@ -13,6 +13,7 @@
 #include "host/render_command.h"
 #include "host/script_runner.h"
 #include "host/usage.h"
+#include "host/wav_line_input.h"
 #include "host/window_run.h"
 
 namespace {
@@ -69,6 +70,12 @@ int main(int argc, char** argv) {
       // Two words and no more: the module named after them is the FILE, not a third word.
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  std::string lineIn = "none";
+  app.add_option("--line-in", lineIn,
+                 "what the card's line input hears in \"ADC Mode\": a sound file (any format "
+                 "and rate libsndfile reads, played from the first sample recorded, silent "
+                 "after its end), capture[:NAME] (the host's recording device, in the window) "
+                 "or none (silence, the default)");
   long cpuCost = -1;
   app.add_option("--cpu-cost", cpuCost,
                  "turn the CPU cost model on: mixing one frame of one channel costs this many "
@@ -112,6 +119,11 @@ int main(int argc, char** argv) {
   setup.fileArguments = files;
   setup.mouse = !noMouse;
   if (!cpu.empty()) setup.cpuCosts = pc::FindCpuPreset(cpu)->costs;
+  if (!host::ApplyLineIn(lineIn, setup, std::cerr)) return 2;
+  if (setup.captureDevice && (!render.empty() || !script.empty() || !screenshot.empty())) {
+    std::cerr << "ondascope: --line-in capture is heard in the window only; this run hears "
+                 "silence\n";
+  }
   if (cpuCost >= 0) setup.mixFrameCost = cpuCost;
 
   host::SoundOptions sound;

@@ -10,6 +10,7 @@
 
 #include "app/program.h"
 #include "host/audio_output.h"
+#include "host/capture_line_input.h"
 #include "host/pointer_sync.h"
 #include "host/realtime_pacer.h"
 #include "host/window.h"
@@ -451,9 +452,19 @@ int RunWindow(const MachineSetup& setup, const WindowRunOptions& options) {
     }
   }
 
+  // The host's recording device in the card's line input; without one the card hears silence.
+  MachineSetup withCapture = setup;
+  if (setup.captureDevice) {
+    std::string error;
+    withCapture.lineIn = CaptureLineInput::Open(*setup.captureDevice, error);
+    if (withCapture.lineIn == nullptr) {
+      std::cerr << "ondascope: no recording device (" << error << "); the line input is silent\n";
+    }
+  }
+
   int exitCode = 1;
   {
-    auto machine = MakeMachine(setup);
+    auto machine = MakeMachine(withCapture);
     RealtimeSession session(*machine, window.get(), audio.get());
     if (window != nullptr) SDL_StartTextInput();
     try {

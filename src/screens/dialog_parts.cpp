@@ -5,6 +5,7 @@
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
 #include "screens/configuration_dialog.h"
+#include "screens/mixer_dialog.h"
 #include "screens/play_device_dialog.h"
 #include "visuals/main_screen.h"
 #include "visuals/status_fields.h"
@@ -52,6 +53,7 @@ void InitDialogs() {
   dialogSliderHeight = kDialogSliderHeight;
   InitPlayDeviceDialog();
   InitConfigurationDialog();
+  InitMixerDialog();
 }
 
 void DrawDialogFrame(const ShortString& title, std::int16_t titleX) {

@@ -15,6 +15,7 @@
 #include "screens/configuration_dialog.h"
 #include "screens/help_viewer.h"
 #include "screens/message_boxes.h"
+#include "screens/mixer_dialog.h"
 #include "screens/play_device_dialog.h"
 #include "visuals/lights.h"
 #include "visuals/panel_parts.h"
@@ -154,13 +155,14 @@ void ScrollToDialogArea() {
 
 void CloseDialog() {
   MouseHide();
-  // The help viewer's and the mixer's own buttons are removed here as those dialogs arrive.
+  // The help viewer's own buttons are removed here as that dialog arrives.
   switch (coreState.openDialog) {
     case kHelpDialog:
       RemoveHelpButtons();
       GiveBack(helpButton);
       break;
     case kMixerDialog:
+      RemoveMixerButtons();
       GiveBack(mixerButton);
       break;
     case kConfigDialog:

@@ -57,6 +57,8 @@ std::vector<std::uint8_t> SongBytes() {
 class CardTest {
  public:
   explicit CardTest(const SoundBlasterConfig& card) : t_(16u << 20, true, card) {
+    // The DAC's own levels are heard, not the mixer's power-on volumes.
+    testing_support::MixerWideOpen(t_.machine());
     ResetProgramRecords();
     StartEngine(CardSearch::kNone);
     InitSoundCard();
@@ -353,12 +355,27 @@ TEST(CardFilter, AMonoDeviceLeavesTheRequestToAStereoOrSb16Device) {
   EXPECT_EQ(mixer.FilterOn(), filter);
 
   t.QuietTimer();
+  settings.outFilter = 1;
   settings.playDevice = SoundBlasterPro;
   StartDevice();
-  const bool started = mixer.FilterOn();
-  EXPECT_EQ(t.NextInterrupt().rfind("mixer@0E mixer@0E mixer=", 0), 0u) << "read, flip, write";
+  EXPECT_TRUE(mixer.FilterOn());
+  // The request applies the switch: a request left over from the mono device changes nothing.
+  EXPECT_EQ(t.NextInterrupt().rfind("mixer@0E mixer@0E mixer=", 0), 0u) << "read, set, write";
   EXPECT_FALSE(filterToggleRequest);
-  EXPECT_NE(mixer.FilterOn(), started);
+  EXPECT_TRUE(mixer.FilterOn());
+  // Two changes of the switch before the next interrupt end as the switch says.
+  settings.outFilter = 0;
+  filterToggleRequest = true;
+  settings.outFilter = 1;
+  filterToggleRequest = true;
+  t.NextInterrupt();
+  EXPECT_TRUE(mixer.FilterOn());
+  EXPECT_TRUE(mixer.Stereo());
+  settings.outFilter = 0;
+  filterToggleRequest = true;
+  t.NextInterrupt();
+  EXPECT_FALSE(mixer.FilterOn());
+  EXPECT_TRUE(mixer.Stereo());
 
   // A new start forgets a request that no device served.
   settings.playDevice = SoundBlaster;

@@ -75,9 +75,11 @@ TEST_P(RenderDevice, TheDemoSongLastsItsTicksAndIsHeard) {
   const double seconds = static_cast<double>(contents.info.frames) / 48000;
   EXPECT_NEAR(seconds, expected, 7 * block) << c.name;
   const std::size_t oneSecond = 2 * 48000;
+  // A card with a mixer is as loud as one without: the boot opens its volumes.
+  const double least = 300;
   for (std::size_t start = oneSecond; start + oneSecond < contents.samples.size();
        start += 10 * oneSecond) {
-    EXPECT_GT(testing_support::Rms(contents.samples, start, start + oneSecond), 300)
+    EXPECT_GT(testing_support::Rms(contents.samples, start, start + oneSecond), least)
         << c.name << " at " << start / oneSecond << " s";
   }
 }

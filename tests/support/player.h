@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "engine/line_in.h"
 #include "engine/module.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
@@ -127,6 +128,7 @@ class Player {
   ~Player() {
     // The machine goes with the test: nothing of the program may run on into the next one.
     if (playing) StopPlayback();
+    if (lineInMode) StopLineIn();
   }
 
   TestMachine& t() { return t_; }

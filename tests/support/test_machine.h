@@ -52,4 +52,21 @@ class TestMachine {
   pc::MachineBinding binding_;
 };
 
+// The card's mixer (if any) at full volume with its output filter bypassed, without a port
+// access: the speakers hear the DAC as it plays, for tests of the DAC's own levels.
+inline void MixerWideOpen(pc::Machine& machine) {
+  pc::SoundBlaster* card = machine.soundBlaster();
+  pc::SbMixer* mixer = card != nullptr ? card->mixer() : nullptr;
+  if (mixer == nullptr) return;
+  const std::uint8_t selected = mixer->SelectedRegister();
+  for (const std::uint8_t index : {pc::SbMixer::kMaster, pc::SbMixer::kVoice}) {
+    mixer->SelectRegister(index);
+    mixer->Write(0xFF);
+  }
+  mixer->SelectRegister(pc::SbMixer::kOutput);
+  mixer->Write(static_cast<std::uint8_t>(mixer->Register(pc::SbMixer::kOutput) |
+                                         pc::SbMixer::kOutputFilterBypass));
+  mixer->SelectRegister(selected);
+}
+
 }  // namespace testing_support
