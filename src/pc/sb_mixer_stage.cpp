@@ -1,6 +1,7 @@
 #include "pc/sb_mixer_stage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -14,6 +15,24 @@ constexpr std::uint8_t kSourceLine = 0x06;
 
 std::int32_t GainOfDb(double db) {
   return static_cast<std::int32_t>(std::lround(kUnity * std::pow(10.0, db / 20.0)));
+}
+
+// Q16 gains of each register level, worked out once: the DAC's runs are scaled sample by
+// sample.
+struct GainTables {
+  std::array<std::int32_t, 16> sb16{};
+  std::array<std::int32_t, 8> pro{};
+  GainTables() {
+    for (int level = 0; level < 16; ++level) sb16[level] = GainOfDb(-4.0 * (15 - level));
+    for (int level = 0; level < 8; ++level) {
+      pro[level] = GainOfDb(level == 0 ? -46.0 : -4.0 * (7 - level));
+    }
+  }
+};
+
+const GainTables& Gains() {
+  static const GainTables tables;
+  return tables;
 }
 
 std::int32_t ClampLevel(double v) {
@@ -40,18 +59,17 @@ SbMixerStage::SbMixerStage(const SbMixer* mixer, bool sb16) : mixer_(mixer), sb1
 std::int32_t SbMixerStage::Gain(std::uint8_t index, bool right) const {
   if (mixer_ == nullptr) return kUnity;
   const std::uint8_t value = mixer_->Register(index);
-  if (sb16_) {
-    const int level = right ? value & 0x0F : value >> 4;
-    return GainOfDb(-4.0 * (15 - level));
-  }
-  const int level = right ? (value >> 1) & 7 : (value >> 5) & 7;
-  return GainOfDb(level == 0 ? -46.0 : -4.0 * (7 - level));
+  if (sb16_) return Gains().sb16[right ? value & 0x0F : value >> 4];
+  return Gains().pro[right ? (value >> 1) & 7 : (value >> 5) & 7];
+}
+
+std::int64_t SbMixerStage::OutputGain(bool right) const {
+  return static_cast<std::int64_t>(Gain(SbMixer::kMaster, right)) * Gain(SbMixer::kVoice, right) /
+         kUnity;
 }
 
 std::int32_t SbMixerStage::Scale(std::int32_t level, bool right) const {
-  const std::int64_t gain = static_cast<std::int64_t>(Gain(SbMixer::kMaster, right)) *
-                            Gain(SbMixer::kVoice, right) / kUnity;
-  return static_cast<std::int32_t>(level * gain / kUnity);
+  return static_cast<std::int32_t>(level * OutputGain(right) / kUnity);
 }
 
 bool SbMixerStage::FilterActive() const {
@@ -78,9 +96,14 @@ void SbMixerStage::Design(TimeNs periodNs) {
 void SbMixerStage::Output(std::span<std::int32_t> left, std::span<std::int32_t> right,
                           TimeNs periodNs) {
   if (mixer_ == nullptr) return;
-  for (std::size_t i = 0; i < left.size(); ++i) {
-    left[i] = Scale(left[i], false);
-    right[i] = Scale(right[i], true);
+  const std::int64_t gainLeft = OutputGain(false);
+  const std::int64_t gainRight = OutputGain(true);
+  // Wide open, as the machine boots, scaling changes nothing.
+  if (gainLeft != kUnity || gainRight != kUnity) {
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      left[i] = static_cast<std::int32_t>(left[i] * gainLeft / kUnity);
+      right[i] = static_cast<std::int32_t>(right[i] * gainRight / kUnity);
+    }
   }
   if (!FilterActive()) {
     filtering_ = false;

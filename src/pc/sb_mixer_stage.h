@@ -48,6 +48,8 @@ class SbMixerStage {
   };
   bool FilterActive() const;
   void Design(TimeNs periodNs);
+  // Q16: master times voice.
+  std::int64_t OutputGain(bool right) const;
   std::int32_t Scale(std::int32_t level, bool right) const;
 
   const SbMixer* mixer_;
