@@ -90,15 +90,20 @@ std::vector<NameBinding> DosFileSystem::BindingsFor(const fs::path& hostDirector
   return result;
 }
 
-std::vector<DosNameEntry> DosFileSystem::ListHostDirectory(const fs::path& hostDirectory) const {
+std::vector<DosNameEntry> DosFileSystem::ListHostDirectory(
+    const fs::path& hostDirectory, std::unordered_set<std::string>* directories) const {
   std::vector<std::string> names;
   std::error_code error;
   for (fs::directory_iterator it(hostDirectory, error), end; !error && it != end;
        it.increment(error)) {
+    // The type the directory read gave; only a link costs a status call.
     std::error_code typeError;
-    const auto status = it->status(typeError);
-    if (typeError || !(fs::is_regular_file(status) || fs::is_directory(status))) continue;
+    const bool directory = it->is_directory(typeError);
+    if (typeError) continue;
+    const bool regular = !directory && it->is_regular_file(typeError);
+    if (typeError || !(directory || regular)) continue;
     names.push_back(it->path().filename().string());
+    if (directory && directories != nullptr) directories->insert(names.back());
   }
   std::map<std::string, std::string>& given = aliases_[hostDirectory];
   std::vector<DosNameEntry> entries =
@@ -390,7 +395,17 @@ DosResult DosFileSystem::FindFirst(std::string_view pattern, std::uint8_t attrib
     admit(".", dos_attribute::kDirectory, st);
     admit("..", dos_attribute::kDirectory, StatHost(directory.parent_path()));
   }
-  for (const DosNameEntry& entry : ListHostDirectory(directory)) {
+  // A folder of thousands of files is listed often (the file selector reads it twice): the
+  // name and the type the directory read gave decide first, and only what is admitted is
+  // asked for its status.
+  std::unordered_set<std::string> directories;
+  const std::vector<DosNameEntry> entries = ListHostDirectory(directory, &directories);
+  HostStat guess;
+  for (const DosNameEntry& entry : entries) {
+    guess.directory = directories.contains(entry.hostName);
+    const std::uint8_t likely = AttributesOf(entry.hostName, guess);
+    if ((likely & (dos_attribute::kHidden | dos_attribute::kDirectory) & ~allowed) != 0) continue;
+    if (!MatchesDosPattern(entry.dosName, namePattern)) continue;
     const HostStat st = StatHost(directory / entry.hostName);
     if (!st.exists) continue;
     admit(entry.dosName, AttributesOf(entry.hostName, st), st);

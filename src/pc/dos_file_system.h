@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "pc/dos_names.h"
@@ -65,7 +66,11 @@ class DosFileSystem {
   DosResult FindNext(DosFindData& data) const;
 
   // The directory's entries with their DOS names (sockets, pipes and devices are left out).
-  std::vector<DosNameEntry> ListHostDirectory(const std::filesystem::path& hostDirectory) const;
+  // `directories`, when given, receives the host names of the entries that are directories,
+  // as the directory read tells them without a status call per entry.
+  std::vector<DosNameEntry> ListHostDirectory(
+      const std::filesystem::path& hostDirectory,
+      std::unordered_set<std::string>* directories = nullptr) const;
 
  private:
   struct Drive {
