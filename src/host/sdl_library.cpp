@@ -182,6 +182,10 @@ int SDL_PushEvent(SDL_Event* event) {
   static auto* const real = Find<decltype(SDL_PushEvent)>("SDL_PushEvent");
   return real(event);
 }
+char* SDL_strdup(const char* str) {
+  static auto* const real = Find<decltype(SDL_strdup)>("SDL_strdup");
+  return real(str);
+}
 void SDL_free(void* mem) {
   static auto* const real = Find<decltype(SDL_free)>("SDL_free");
   real(mem);

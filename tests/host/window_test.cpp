@@ -5,16 +5,22 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <thread>
 
+#include <SDL.h>
+
 #include "foundation/settings.h"
 #include "gfx/soft_cursor.h"
+#include "host/audio_output.h"
 #include "pc/machine.h"
 #include "pc/program_interface.h"
 #include "support/run_binary.h"
@@ -319,6 +325,143 @@ TEST(Window, OneCloseQuitsEvenWithAMessageBoxOpen) {
   const std::string out = ReadText(dir.path() / "out.txt");
   EXPECT_NE(out.find("Thank you for using Ondascope"), std::string::npos) << out;
   EXPECT_EQ(out.find("closed before the program ended"), std::string::npos) << out;
+}
+
+// Files dropped on the window together reach the program as one drop of their DOS paths, at a
+// service call, as the window's SDL events bring them.
+std::vector<fs::path> dropSent;
+std::vector<std::string> dropSeen;
+
+void DropAndWait() {
+  SDL_Event event{};
+  event.type = SDL_DROPBEGIN;
+  SDL_PushEvent(&event);
+  for (const fs::path& path : dropSent) {
+    event = SDL_Event{};
+    event.type = SDL_DROPFILE;
+    event.drop.file = SDL_strdup(path.c_str());
+    SDL_PushEvent(&event);
+  }
+  event = SDL_Event{};
+  event.type = SDL_DROPCOMPLETE;
+  SDL_PushEvent(&event);
+  pc::Machine& machine = pc::CurrentMachine();
+  const TimeNs start = machine.clock().Now();
+  while (dropSeen.empty() && machine.clock().Now() < start + 2000 * kNsPerMillisecond) {
+    pc::Halt();
+    dropSeen = pc::dos::TakeDroppedFiles();
+  }
+}
+
+TEST(Window, FilesDroppedOnItReachTheProgramAsOneDrop) {
+  if (!testing_support::Xvfb::Available()) GTEST_SKIP() << "Xvfb is not installed";
+  testing_support::Xvfb xvfb;
+  ASSERT_FALSE(xvfb.name().empty()) << "Xvfb did not start";
+  testing_support::TempDir dir;
+  dropSent = {dir.path() / "one.mod", dir.path() / "Second Song.mod"};
+  for (const fs::path& path : dropSent) std::ofstream(path) << "x";
+  dropSeen.clear();
+  Environment env;
+  env.Set("DISPLAY", xvfb.name());
+  env.Set("SDL_VIDEODRIVER", "x11");
+  env.Set("SDL_AUDIODRIVER", "dummy");
+  MachineSetup setup;
+  setup.executable = ONDASCOPE_BINARY;
+  setup.quiet = true;
+  WindowRunOptions options;
+  options.programMain = DropAndWait;
+  ASSERT_EQ(RunWindow(setup, options), 0);
+  ASSERT_EQ(dropSeen.size(), 2u);
+  // C: is the host's root; the temporary folder's own name may take an alias.
+  const std::string folder = dropSeen[0].substr(0, dropSeen[0].rfind('\\') + 1);
+  EXPECT_EQ(folder.substr(0, 3), "C:\\") << dropSeen[0];
+  EXPECT_EQ(dropSeen[0], folder + "ONE.MOD");
+  EXPECT_EQ(dropSeen[1], folder + "SECOND~1.MOD") << "a long name's alias";
+}
+
+// How long a key takes to be heard, measured: a program that sounds the speaker as soon as a
+// key comes, the key pushed into the window's event queue at a known host time, and SDL's disk
+// driver (which takes the sound in real time, a hand-over at a time) watched as it writes.
+std::atomic<bool> keyAwaited{false};
+
+void BeepOnKey() {
+  keyAwaited = true;
+  while (!pc::bios::PeekKey()) pc::Halt();
+  pc::bios::ReadKey();
+  Beep();
+}
+
+TEST(Window, AKeyIsHeardSoon) {
+  if (!testing_support::Xvfb::Available()) GTEST_SKIP() << "Xvfb is not installed";
+  testing_support::Xvfb xvfb;
+  ASSERT_FALSE(xvfb.name().empty()) << "Xvfb did not start";
+  testing_support::TempDir dir;
+  const fs::path raw = dir.path() / "audio.raw";
+  Environment env;
+  env.Set("DISPLAY", xvfb.name());
+  env.Set("SDL_VIDEODRIVER", "x11");
+  env.Set("SDL_AUDIODRIVER", "disk");
+  env.Set("SDL_DISKAUDIOFILE", raw.string());
+  keyAwaited = false;
+  std::atomic<bool> done{false};
+  std::atomic<pc::TimeNs> keyAt{0};
+  std::vector<std::pair<pc::TimeNs, std::uintmax_t>> written;  // host time, file size
+  std::thread watcher([&] {
+    const pc::TimeNs start = AudioOutput::HostNowNs();
+    while (!done) {
+      const pc::TimeNs now = AudioOutput::HostNowNs();
+      std::error_code error;
+      const std::uintmax_t size = fs::file_size(raw, error);
+      if (!error && (written.empty() || written.back().second != size)) {
+        written.emplace_back(now, size);
+      }
+      if (keyAt == 0 && keyAwaited && now - start > 1000 * kNsPerMillisecond) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = SDLK_F1;
+        event.key.keysym.scancode = SDL_SCANCODE_F1;
+        keyAt = AudioOutput::HostNowNs();
+        SDL_PushEvent(&event);
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  });
+  MachineSetup setup;
+  setup.executable = ONDASCOPE_BINARY;
+  setup.quiet = true;
+  WindowRunOptions options;
+  options.programMain = BeepOnKey;
+  const int code = RunWindow(setup, options);
+  done = true;
+  watcher.join();
+  ASSERT_EQ(code, 0);
+  ASSERT_NE(keyAt, 0);
+
+  const std::string bytes = ReadText(raw);
+  std::size_t onset = 0;
+  for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    std::int16_t sample;
+    std::memcpy(&sample, bytes.data() + i, 2);
+    if (std::abs(sample) > 1000) {
+      onset = i;
+      break;
+    }
+  }
+  ASSERT_NE(onset, 0u) << "the beep was not heard";
+  // The file grows in the stdio buffer's steps, each when the device's latest hand-over filled
+  // it: the step past the onset ends with the frame taken at that moment, and the device takes
+  // its frames at their rate, so the onset was taken that many frames earlier.
+  const auto taken = std::find_if(written.begin(), written.end(),
+                                  [&](const auto& w) { return w.second > onset; });
+  ASSERT_NE(taken, written.end());
+  const pc::TimeNs heardAt =
+      taken->first -
+      static_cast<pc::TimeNs>((taken->second - onset) / 4) * pc::kNsPerSecond / 48'000;
+  const double ms = static_cast<double>(heardAt - keyAt) / 1e6;
+  std::cout << "key to sound: " << ms << " ms\n";
+  RecordProperty("key_to_sound_us", static_cast<int>(ms * 1000));
+  EXPECT_GT(ms, 0);
+  EXPECT_LT(ms, 200) << "a sanity bound; the figure itself is measured, not asserted";
 }
 
 }  // namespace
