@@ -6,7 +6,7 @@
 namespace host {
 
 namespace {
-constexpr int kWantedFrames = 512;  // about 11 ms a hand-over: short enough for quick sound
+constexpr int kWantedFrames = 256;  // 5.3 ms a hand-over: a key is heard within 20 ms
 // The ring holds far more than the machine is allowed to run ahead; it only overflows when the
 // machine's pacing fails.
 constexpr std::size_t kRingFrames = 16'384;

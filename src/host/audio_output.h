@@ -25,6 +25,8 @@ class PlaybackClock {
   virtual pc::TimeNs PlayedUpTo(pc::TimeNs hostNow) = 0;
   // How long one hand-over to the device lasts: how far ahead the machine must stay.
   virtual pc::TimeNs ChunkNs() const = 0;
+  // Frames the device has played as silence for want of sound, so far.
+  virtual std::uint64_t MissedFrames() const { return 0; }
 };
 
 // Where the sound at the device stands in virtual time (frames at 48 kHz from virtual time 0):
@@ -55,6 +57,7 @@ class AudioOutput final : public PlaybackClock {
 
   pc::TimeNs PlayedUpTo(pc::TimeNs hostNow) override;
   pc::TimeNs ChunkNs() const override { return chunkNs_; }
+  std::uint64_t MissedFrames() const override { return UnderrunFrames(); }
 
   // The device went away (SDL said so): stop using it.
   void MarkLost() { lost_ = true; }

@@ -8,10 +8,13 @@ namespace {
 // Close enough: a sleep shorter than this costs more than it gains.
 constexpr pc::TimeNs kToleranceNs = 500 * pc::kNsPerMicrosecond;
 // Room for the host's scheduling: a busy host wakes the machine a few milliseconds late.
-constexpr pc::TimeNs kMarginNs = 5 * pc::kNsPerMillisecond;
-// Enough for a machine whose only events are the 60 Hz frames to wait from one to the next
-// (16.7 ms, plus a hand-over and the margin), so that waiting costs no extra wake-ups.
-constexpr pc::TimeNs kMinLeadNs = 35 * pc::kNsPerMillisecond;
+constexpr pc::TimeNs kMarginNs = 3 * pc::kNsPerMillisecond;
+// The lead is what a key's answer waits before it is heard: two hand-overs and the margin,
+// and more only on a host that let the sound run dry with that (each time by a hand-over).
+constexpr pc::TimeNs kMinLeadNs = 12 * pc::kNsPerMillisecond;
+constexpr pc::TimeNs kMaxLeadNs = 60 * pc::kNsPerMillisecond;
+// The device's first hand-overs come before the machine has sound: silence there is no sign.
+constexpr pc::TimeNs kStartNs = 250 * pc::kNsPerMillisecond;
 constexpr pc::TimeNs kMinStillNs = 4 * pc::kNsPerMillisecond;
 // A machine held back waits until it may run this far at once (or to the next frame): each
 // wake-up costs the host far more than the events it lets through (a timer-fed device
@@ -28,14 +31,17 @@ RealtimePacer::RealtimePacer(HostWaiter& host, PlaybackClock* playback, Hooks ho
       longestBatch_(kLongestBatchNs) {
   if (playback_ != nullptr) {
     // The device takes one hand-over at a time; while it plays one, the next must be ready.
-    const pc::TimeNs chunk = playback_->ChunkNs();
-    lead_ = std::max(kMinLeadNs, 2 * chunk + kMarginNs);
-    // The machine's sound reaches the ring only as far as its clock: a machine that stays at
-    // one time for longer would let the ring run down below a hand-over.
-    longestStill_ = std::max(kMinStillNs, lead_ - chunk - kMarginNs);
-    batch_ = std::min(batch_, longestStill_);
-    longestBatch_ = std::min(longestBatch_, longestStill_);
+    SetLead(std::max(kMinLeadNs, 2 * playback_->ChunkNs() + kMarginNs));
   }
+}
+
+void RealtimePacer::SetLead(pc::TimeNs lead) {
+  lead_ = lead;
+  // The machine's sound reaches the ring only as far as its clock: a machine that stays at one
+  // time for longer would let the ring run down below a hand-over.
+  longestStill_ = std::max(kMinStillNs, lead_ - playback_->ChunkNs() - kMarginNs);
+  batch_ = std::min(kBatchNs, longestStill_);
+  longestBatch_ = std::min(kLongestBatchNs, longestStill_);
 }
 
 void RealtimePacer::FollowHostClock(pc::TimeNs hostNow, pc::TimeNs machineNow) {
@@ -47,7 +53,16 @@ void RealtimePacer::FollowHostClock(pc::TimeNs hostNow, pc::TimeNs machineNow) {
 pc::TimeNs RealtimePacer::Allowed(pc::TimeNs hostNow, pc::TimeNs machineNow) {
   if (playback_ != nullptr) {
     const pc::TimeNs played = playback_->PlayedUpTo(hostNow);
-    if (played >= 0) return played + lead_;
+    if (played >= 0) {
+      const std::uint64_t missed = playback_->MissedFrames();
+      if (missed != missedSeen_) {
+        missedSeen_ = missed;
+        if (played > kStartNs && lead_ < kMaxLeadNs) {
+          SetLead(std::min(kMaxLeadNs, lead_ + playback_->ChunkNs()));
+        }
+      }
+      return played + lead_;
+    }
     playback_ = nullptr;
     if (hooks_.warn) hooks_.warn("the audio device stopped; playing on without sound");
     FollowHostClock(hostNow, machineNow);

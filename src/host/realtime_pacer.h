@@ -22,9 +22,11 @@ class HostWaiter {
 // Paces the machine in real time. With an audio device the virtual clock is slaved to it: the
 // machine may be ahead of the sound being heard by `Lead()` at most, so the sound never runs
 // dry or drifts, and what the program does in answer to a key is heard after about the lead
-// plus one hand-over to the device. Without a device (or once it is gone) the host clock paces.
-// While sound is due a wait may end before the next event, with nothing delivered, as a wait
-// that host input ends does: the program's wait loops test their condition and wait again.
+// plus one hand-over to the device (under 20 ms with 5.3 ms hand-overs; a host that lets the
+// sound run dry gets a longer lead, a hand-over each time). Without a device (or once it is gone)
+// the host clock paces. While sound is due a wait may end before the next event, with nothing
+// delivered, as a wait that host input ends does: the program's wait loops test their condition and
+// wait again.
 class RealtimePacer final : public pc::Pacer {
  public:
   struct Hooks {
@@ -54,6 +56,7 @@ class RealtimePacer final : public pc::Pacer {
 
  private:
   void FollowHostClock(pc::TimeNs hostNow, pc::TimeNs machineNow);
+  void SetLead(pc::TimeNs lead);
   void Render(pc::TimeNs upTo);
 
   HostWaiter& host_;
@@ -69,6 +72,7 @@ class RealtimePacer final : public pc::Pacer {
   pc::TimeNs anchorHost_ = 0;
   pc::TimeNs anchorVirtual_ = 0;
   pc::TimeNs renderedTo_ = 0;
+  std::uint64_t missedSeen_ = 0;
 };
 
 }  // namespace host

@@ -14,7 +14,7 @@ using pc::kNsPerSecond;
 using pc::TimeNs;
 
 constexpr int kRate = 48'000;
-constexpr std::uint64_t kChunkFrames = 512;
+constexpr std::uint64_t kChunkFrames = 256;  // the hand-over the window asks SDL for
 
 TimeNs FramesNs(std::uint64_t frames) {
   return static_cast<TimeNs>(frames * kNsPerSecond / kRate);
@@ -31,6 +31,7 @@ class FakeDevice final : public PlaybackClock {
   TimeNs nextCall = 0;
   std::uint64_t missing = 0;  // frames of silence played for want of sound
   bool stopped = false;       // the device no longer calls back
+  std::uint64_t MissedFrames() const override { return missing; }
 
   void AdvanceTo(TimeNs host) {
     while (!stopped && nextCall <= host) {
@@ -101,7 +102,7 @@ TEST(RealtimePacer, VirtualTimeIsSlavedToTheAudioDevice) {
     Recorder recorder;
     RealtimePacer pacer(host, &device, recorder.Hooks(&device));
     EXPECT_TRUE(pacer.SlavedToAudio());
-    EXPECT_LE(pacer.Lead() + device.ChunkNs(), 50 * kNsPerMillisecond);
+    EXPECT_LE(pacer.Lead() + device.ChunkNs(), 20 * kNsPerMillisecond) << "key to sound";
     TimeNs now = 0;
     TimeNs next = spacing;
     std::uint64_t missingAfterStart = 0;
@@ -122,9 +123,9 @@ TEST(RealtimePacer, VirtualTimeIsSlavedToTheAudioDevice) {
   }
 }
 
-// A timer-fed device's machine (an event every 22.6 µs) held back by the device: it sleeps once
-// a frame, waking when it may reach the window's next frame, and the sound still never runs
-// dry.
+// A timer-fed device's machine (an event every 22.6 µs) held back by the device: it sleeps in
+// batches of a few milliseconds (within a lead of under 20 ms the window's 60 Hz frames are too
+// far apart to wait for), not at every event, and the sound still never runs dry.
 TEST(RealtimePacer, ABusyMachineWakesOnceAFrame) {
   FakeDevice device;
   FakeHost host(&device);
@@ -150,8 +151,9 @@ TEST(RealtimePacer, ABusyMachineWakesOnceAFrame) {
     }
   }
   EXPECT_EQ(device.missing, missingAfterStart) << "the sound ran dry";
-  EXPECT_NEAR(static_cast<double>(host.sleeps.size() - sleepsAfterStart), 120, 6)
-      << "two seconds of frames";
+  const std::size_t sleeps = host.sleeps.size() - sleepsAfterStart;
+  EXPECT_GE(sleeps, 120u) << "two seconds of frames";
+  EXPECT_LE(sleeps, 500u) << "two seconds in batches of 4 ms or more";
 }
 
 TEST(RealtimePacer, HostInputEndsTheWaitAtTheTimeItCame) {
@@ -173,9 +175,37 @@ TEST(RealtimePacer, HostInputEndsTheWaitAtTheTimeItCame) {
   EXPECT_EQ(recorder.inputs[0], resumed);
   EXPECT_GT(resumed, before);
   EXPECT_LT(resumed, before + kNsPerSecond);
-  EXPECT_NEAR(static_cast<double>(resumed - device.PlayedUpTo(host.now)),
-              static_cast<double>(pacer.Lead()), 1e6);
+  // What the program does in answer is heard after the lead and the device's hand-over.
+  const TimeNs heardAfter = resumed - device.PlayedUpTo(host.now) + device.ChunkNs();
+  EXPECT_NEAR(static_cast<double>(heardAfter - device.ChunkNs()), static_cast<double>(pacer.Lead()),
+              1e6);
+  EXPECT_LE(heardAfter, 20 * kNsPerMillisecond);
   EXPECT_EQ(host.now, keyAt) << "woken at once";
+}
+
+// A host that wakes the machine late now and then (9 ms at every 40th sleep) lets the sound run
+// dry with the shortest lead: each time the lead grows by a hand-over, until it no longer does.
+TEST(RealtimePacer, SoundRunningDryLengthensTheLead) {
+  FakeDevice device;
+  FakeHost host(&device);
+  Recorder recorder;
+  RealtimePacer pacer(host, &device, recorder.Hooks(&device));
+  const TimeNs first = pacer.Lead();
+  TimeNs now = 0;
+  std::uint64_t missingAt8s = 0;
+  std::size_t sleepsSeen = 0;
+  while (host.now < 12 * kNsPerSecond) {
+    now = pacer.WaitUntil(now, now + kNsPerMillisecond);
+    if (host.sleeps.size() != sleepsSeen) {
+      sleepsSeen = host.sleeps.size();
+      if (sleepsSeen % 40 == 0) host.Advance(9 * kNsPerMillisecond);
+    }
+    host.Advance(100'000);
+    if (host.now < 8 * kNsPerSecond) missingAt8s = device.missing;
+  }
+  EXPECT_GT(pacer.Lead(), first);
+  EXPECT_LE(pacer.Lead(), first + 3 * device.ChunkNs());
+  EXPECT_EQ(device.missing, missingAt8s) << "dry again after the lead had grown";
 }
 
 TEST(RealtimePacer, LostDeviceHandsOverToTheHostClock) {
