@@ -4,7 +4,9 @@
 // Down cost under 5 ms: (with − without) / 100.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "foundation/services.h"
 #include "gfx/fonts.h"
@@ -68,6 +70,10 @@ void BM_FileSelectorTenThousandFiles(benchmark::State& state) {
   testing_support::DrawPanelAsStartupDoes();
   const int pageDowns = static_cast<int>(state.range(0));
   for (auto _ : state) {
+    // The machine's DOS keeps a folder's file status for a second; each opening here is cold.
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    state.ResumeTiming();
     Typist typist(t.machine(), pageDowns);
     ShortString mask = "C:\\BIG\\*.mod";
     ShortString result;

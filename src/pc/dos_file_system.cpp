@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <system_error>
 
@@ -15,26 +16,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct HostStat {
-  bool exists = false;
-  bool directory = false;
-  bool regular = false;
-  bool readOnly = false;
-  std::uint32_t size = 0;
-  std::uint16_t time = 0;
-  std::uint16_t date = 0;
-};
-
-HostStat StatHost(const fs::path& path) {
+// `name` in the folder open as `folder` (AT_FDCWD: `name` is a whole path): one status call,
+// and a permission call only for a file of another owner.
+HostStat StatHostAt(int folder, const char* name) {
   HostStat result;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return result;
+  if (::fstatat(folder, name, &st, 0) != 0) return result;
   result.exists = true;
   result.directory = S_ISDIR(st.st_mode);
   result.regular = S_ISREG(st.st_mode);
   // Write bits count even for a superuser, so that a file marked read-only stays read-only.
-  result.readOnly =
-      (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
+  static const uid_t self = ::geteuid();
+  const bool ownWritable = st.st_uid == self && (st.st_mode & S_IWUSR) != 0;
+  result.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                    (!ownWritable && ::faccessat(folder, name, W_OK, 0) != 0);
   result.size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<std::uint32_t>(st.st_size);
   std::tm local{};
   const std::time_t when = st.st_mtime;
@@ -47,6 +42,30 @@ HostStat StatHost(const fs::path& path) {
   }
   return result;
 }
+
+HostStat StatHost(const fs::path& path) {
+  return StatHostAt(AT_FDCWD, path.c_str());
+}
+
+// A folder held open while its entries are asked for their status: each call then looks up one
+// name instead of walking the whole path again.
+class OpenFolder {
+ public:
+  explicit OpenFolder(const fs::path& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), path_(path) {}
+  ~OpenFolder() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  HostStat Stat(const std::string& name) const {
+    return fd_ >= 0 ? StatHostAt(fd_, name.c_str()) : StatHost(path_ / name);
+  }
+
+ private:
+  int fd_;
+  fs::path path_;
+};
 
 std::uint8_t AttributesOf(const std::string& hostName, const HostStat& st) {
   std::uint8_t attributes = st.directory ? dos_attribute::kDirectory : dos_attribute::kArchive;
@@ -347,6 +366,7 @@ DosResult DosFileSystem::Read(std::uint16_t handle, std::uint8_t* buffer, std::u
 DosResult DosFileSystem::Write(std::uint16_t handle, const std::uint8_t* buffer,
                                std::uint16_t count) {
   if (!IsOpen(handle)) return DosResult::Fail(dos_error::kInvalidHandle);
+  statCache_.stats.clear();
   const ssize_t put = ::write(handles_[handle] - 1, buffer, count);
   if (put < 0) return DosResult::Fail(dos_error::kAccessDenied);
   return DosResult::Ok(static_cast<std::uint32_t>(put));
@@ -400,13 +420,24 @@ DosResult DosFileSystem::FindFirst(std::string_view pattern, std::uint8_t attrib
   // asked for its status.
   std::unordered_set<std::string> directories;
   const std::vector<DosNameEntry> entries = ListHostDirectory(directory, &directories);
+  const OpenFolder folder(directory);
+  const auto now = std::chrono::steady_clock::now();
+  if (statCache_.directory != directory || now - statCache_.taken > kStatCacheLife) {
+    statCache_.directory = directory;
+    statCache_.taken = now;
+    statCache_.stats.clear();
+  }
   HostStat guess;
   for (const DosNameEntry& entry : entries) {
     guess.directory = directories.contains(entry.hostName);
     const std::uint8_t likely = AttributesOf(entry.hostName, guess);
     if ((likely & (dos_attribute::kHidden | dos_attribute::kDirectory) & ~allowed) != 0) continue;
     if (!MatchesDosPattern(entry.dosName, namePattern)) continue;
-    const HostStat st = StatHost(directory / entry.hostName);
+    auto cached = statCache_.stats.find(entry.hostName);
+    if (cached == statCache_.stats.end()) {
+      cached = statCache_.stats.emplace(entry.hostName, folder.Stat(entry.hostName)).first;
+    }
+    const HostStat& st = cached->second;
     if (!st.exists) continue;
     admit(entry.dosName, AttributesOf(entry.hostName, st), st);
   }

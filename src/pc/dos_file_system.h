@@ -1,12 +1,14 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -14,6 +16,17 @@
 #include "pc/program_types.h"
 
 namespace pc {
+
+// What the host says of a file, as DOS shows it.
+struct HostStat {
+  bool exists = false;
+  bool directory = false;
+  bool regular = false;
+  bool readOnly = false;
+  std::uint32_t size = 0;
+  std::uint16_t time = 0;
+  std::uint16_t date = 0;
+};
 
 // DOS's view of the host's files: drive letters map to host folders, names are shown as 8.3
 // names (dos_names.h), lookups ignore case. Handles are host file descriptors.
@@ -95,6 +108,16 @@ class DosFileSystem {
   // The aliases given so far, by host directory (host name to DOS name).
   mutable std::map<std::filesystem::path, std::map<std::string, std::string>> aliases_;
   std::array<int, kMaxHandles> handles_{};  // host descriptors + 1; 0 = free
+  // The status of a folder's entries, kept for a second: the file selector searches a folder
+  // twice at once, and a folder of thousands of files costs a status call for each entry. A
+  // write through DOS forgets it; a change from outside shows within the second.
+  static constexpr std::chrono::milliseconds kStatCacheLife{1000};
+  struct StatCache {
+    std::filesystem::path directory;
+    std::chrono::steady_clock::time_point taken;
+    std::unordered_map<std::string, HostStat> stats;
+  };
+  mutable StatCache statCache_;
 };
 
 }  // namespace pc

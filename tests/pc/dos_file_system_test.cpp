@@ -106,6 +106,33 @@ TEST(DosFiles, SearchAttributesAndErrors) {
   EXPECT_EQ(error, dos_error::kDriveNotReady) << "a floppy drive without a disk";
 }
 
+// A search answers each entry's size and attributes as the host has them; a folder searched
+// again at once is answered from what the first search found, except after a write through DOS.
+TEST(DosFiles, SearchSeesSizesAndWhatDosWrote) {
+  TestMachine t;
+  t.root().Write("SONGS/A.MOD", "abc");
+  const auto locked = t.root().Write("SONGS/B.MOD", "b");
+  ::chmod(locked.c_str(), 0444);
+  const auto find = [](std::string_view pattern) {
+    DosFindData data;
+    EXPECT_TRUE(dos::FindFirst(pattern, 0x20, data).ok()) << pattern;
+    return data;
+  };
+  EXPECT_EQ(find("C:\\SONGS\\A.MOD").size, 3u);
+  EXPECT_EQ(find("C:\\SONGS\\B.MOD").attributes & dos_attribute::kReadOnly,
+            dos_attribute::kReadOnly);
+  EXPECT_EQ(find("C:\\SONGS\\A.MOD").attributes & dos_attribute::kReadOnly, 0);
+
+  const DosResult file = dos::Open("C:\\SONGS\\A.MOD", 1);
+  ASSERT_TRUE(file.ok());
+  const auto handle = static_cast<std::uint16_t>(file.value);
+  const std::uint8_t more[5] = {1, 2, 3, 4, 5};
+  ASSERT_EQ(dos::Seek(handle, 2, 0).value, 3u);
+  EXPECT_EQ(t.machine().dos().files().Write(handle, more, 5).value, 5u);
+  EXPECT_TRUE(dos::Close(handle).ok());
+  EXPECT_EQ(find("C:\\SONGS\\A.MOD").size, 8u);
+}
+
 TEST(DosFiles, DrivesAndFullPaths) {
   TestMachine t;
   std::filesystem::create_directory(t.root().path() / "SUB");
