@@ -5,6 +5,7 @@
 #include "app/file_list.h"
 #include "app/program.h"
 #include "app/selector_loading.h"
+#include "app/shell.h"
 #include "app/transport_commands.h"
 #include "engine/line_in.h"
 #include "engine/mixer.h"
@@ -75,11 +76,11 @@ void PanelDispatch() {
     if (ButtonClicked(voiceButtons[voice - 1])) return ToggleVoice(voice);
   }
   if (ButtonClicked(loadModButton)) return LoadFromSelector();
-  // The shell, the dialogs, the line input and the picture answer their buttons as they
-  // arrive; until then a click on one is taken and does nothing.
+  // The mixer dialog and the line input answer their buttons as they arrive; until then a
+  // click on one is taken and does nothing.
   if (ButtonClicked(loadFliButton)) return MessageBox(kNoFunctionText);
   if (ButtonClicked(quitButton)) return Quit();
-  if (ButtonClicked(shellButton)) return;
+  if (ButtonClicked(shellButton)) return OpenShell();
   if (ButtonClicked(playDeviceButton)) {
     CloseDialog();
     return OpenPlayDevice();
