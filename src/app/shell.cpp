@@ -27,11 +27,14 @@ void OpenShell() {
   std::int16_t x = 0;
   std::int16_t y = 0;
   MouseGetPosition(x, y);
-  MouseHide();
+  // Over the picture the arrow is hidden already and stays so (a show there would count it
+  // shown while nothing is drawn).
+  const bool arrowShown = !coreState.pictureMode;
+  if (arrowShown) MouseHide();
   MouseDisableEvents();
   RunShell(kShellMessage);
   MouseEnableEvents();
-  MouseShow();
+  if (arrowShown && !coreState.pictureMode) MouseShow();
   MouseSetPosition(x, y);
 }
 

@@ -85,6 +85,8 @@ int main(int argc, char** argv) {
   app.add_option("--dos-env", dosEnvironment,
                  "set a variable of the machine's DOS environment: NAME=VALUE (an empty VALUE "
                  "removes it, as --dos-env COMSPEC= does); may be repeated")
+      ->expected(1)
+      ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   std::string dosChild;
   // How the machine's DOS starts a second copy of the program; not for people.

@@ -5,9 +5,7 @@
 // the program is back at once; too little memory refuses, without a box over the picture.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "app/shell.h"
 #include "engine/playback.h"
@@ -30,11 +28,6 @@ namespace {
 using testing_support::Player;
 
 constexpr pc::TimeNs kSecond = 1'000'000'000;
-
-std::vector<std::uint8_t> DemoSong() {
-  std::ifstream in(ONDASCOPE_DEMO_SONG, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The transport and command buttons: nothing live is drawn there.
 std::vector<int> Buttons(Player& p) {
@@ -62,7 +55,7 @@ class Shell : public ::testing::Test {
   void Type(const std::string& text) {
     for (char c : text) machine().keyboard().Push(static_cast<std::uint8_t>(c), 0);
   }
-  bool Shown(const std::string& text) const {
+  bool Shown(const std::string& text) {
     for (const std::string& line : p_.t().lines()) {
       if (line.find(text) != std::string::npos) return true;
     }
@@ -82,8 +75,9 @@ TEST_F(Shell, ExitBringsBackTheSameViewWithTheArrowWhereItWasAndTheMusicPlaying)
   const std::vector<int> buttons = Buttons(p_);
   const pc::MouseDriver::Status arrow = machine().mouse().GetStatus();
 
-  Type("exit\r");
-  p_.Key('s');
+  // S for the main loop, then the line for the prompt.
+  Type("sexit\r");
+  p_.Pass();
   EXPECT_TRUE(Shown("Type EXIT to go back to Ondascope"));
   EXPECT_TRUE(Shown(">exit")) << "the interpreter's prompt took the line";
   EXPECT_EQ(machine().video().Mode(), 0x12);
@@ -95,7 +89,7 @@ TEST_F(Shell, ExitBringsBackTheSameViewWithTheArrowWhereItWasAndTheMusicPlaying)
   EXPECT_EQ(machine().mouse().EventMask(), 0x1F) << "the handler is back for every event";
   EXPECT_TRUE(playing);
   const pc::DacColour background = machine().vga().dac().Entry(4);
-  EXPECT_EQ(background.red, settings.GuiPalette[4][0]) << "the palette faded in again";
+  EXPECT_EQ(background.red, settings.GuiPalette[4].red) << "the palette faded in again";
 }
 
 TEST_F(Shell, TheInterpreterMeetsThePreviousHandlersTheFreeMemoryAndTheMusicGoesOn) {
@@ -115,7 +109,7 @@ TEST_F(Shell, TheInterpreterMeetsThePreviousHandlersTheFreeMemoryAndTheMusicGoes
       }
       EXPECT_EQ(m.vectors().Get(0x08), timer) << "the engine's handler stays";
       EXPECT_EQ(m.vectors().Get(kResidentVector), (pc::FarPtr{0xE3E3, 0xE3E3}));
-      EXPECT_EQ(m.dos().memory().LargestFreeBlock(), 0u) << "the unused pool went to DOS";
+      EXPECT_LT(m.dos().memory().LargestFreeBlock(), 16u) << "the unused pool went to DOS";
       EXPECT_GT(m.dos().memory().FreeAboveProgramBlock(), kShellMemoryBytes);
       EXPECT_EQ(m.mouse().EventMask(), 0) << "the program's mouse handler is off";
       const std::uint32_t ticks = sequencer.tickCount;
@@ -202,12 +196,12 @@ TEST_F(Shell, TooLittleMemoryRefusesWithABoxOnThePanelAndWithoutOneOverThePictur
 TEST_F(Shell, FromThePictureModeExitReturnsToThePicture) {
   p_.Key('z');
   ASSERT_TRUE(coreState.pictureMode);
-  Type("exit\r");
-  p_.Key('s');
+  Type("sexit\r");
+  p_.Pass();
   EXPECT_TRUE(Shown(">exit"));
   EXPECT_TRUE(coreState.pictureMode);
   EXPECT_EQ(machine().video().Mode(), 0x13);
-  EXPECT_TRUE(MouseIsHidden());
+  EXPECT_TRUE(MouseIsHidden()) << "no planar arrow drawn into the picture";
   EXPECT_EQ(bigPsycoButton.enabledLevel, 0) << "the buttons stay disabled over the picture";
   p_.Key('z');
   EXPECT_EQ(machine().video().Mode(), 0x12);

@@ -8,8 +8,10 @@
 #include <fstream>
 #include <string>
 
+#include "pc/child_handoff.h"
 #include "support/mod_file.h"
 #include "support/png_reader.h"
+#include "support/run_binary.h"
 #include "support/temp_dir.h"
 #include "support/wav_file.h"
 
@@ -62,10 +64,10 @@ TEST_F(ShellScript, DirTheSecondCopyAndExitWhileTheSongPlaysOn) {
                 "4 shot prompt.png\n"
                 "5 type ondascop\n"
                 "5.1 key Enter\n"
-                "7 type exit\n"
-                "7.1 key Enter\n"
-                "9 shot after.png\n"
-                "10 quit\n"),
+                "9 type exit\n"  // the song of 7.68 s has ended meanwhile
+                "9.1 key Enter\n"
+                "11 shot after.png\n"
+                "12 quit\n"),
             0)
       << output_;
   EXPECT_TRUE(Said("Type EXIT to go back to Ondascope\n")) << output_;
@@ -90,10 +92,10 @@ TEST_F(ShellScript, DirTheSecondCopyAndExitWhileTheSongPlaysOn) {
   const double hz = 3'579'546.0 / (32.0 * kPeriod);
   const double playing = testing_support::ToneLevel(wav, 0, 0.5, 1.5, hz);
   ASSERT_GT(playing, 1000);
-  EXPECT_GT(testing_support::ToneLevel(wav, 0, 2.5, 7.0, hz), playing / 2)
+  EXPECT_GT(testing_support::ToneLevel(wav, 0, 2.5, 7.5, hz), playing / 2)
       << "the song plays on in the shell";
-  EXPECT_GT(testing_support::ToneLevel(wav, 0, 8.0, 9.5, hz), playing / 2)
-      << "and after it: the song of 7.68 s ended during the shell and started again";
+  EXPECT_GT(testing_support::ToneLevel(wav, 0, 9.5, 11.5, hz), playing / 2)
+      << "and after it: the song ended during the shell and started again";
 }
 
 TEST_F(ShellScript, FromThePictureExitReturnsToThePicture) {
@@ -118,10 +120,12 @@ TEST_F(ShellScript, FromThePictureExitReturnsToThePicture) {
 }
 
 TEST_F(ShellScript, WithoutComspecThePanelIsBackAtOnce) {
-  ASSERT_EQ(Run("0.8 shot before.png\n"
-                "1 key s\n"
-                "1.5 shot after.png\n"
-                "2 quit\n",
+  ASSERT_EQ(Run("0.5 move 600 790\n"
+                "1.0 move 600 700\n"
+                "1.5 shot before.png\n"
+                "2 key s\n"
+                "2.5 shot after.png\n"
+                "3 quit\n",
                 "--dos-env COMSPEC="),
             0)
       << output_;
@@ -131,6 +135,17 @@ TEST_F(ShellScript, WithoutComspecThePanelIsBackAtOnce) {
   const Picture after = Shot("after.png");
   ASSERT_EQ(after.width, before.width);
   EXPECT_TRUE(Lower(after) == Lower(before));
+}
+
+TEST(SecondCopy, FindsTheMarkItInheritsSaysSoAndEndsWithoutWindowOrSound) {
+  pc::ChildHandoff handoff;
+  handoff.vectors = {{0x81, 0xE3E3E3E3}};
+  handoff.environment = {"COMSPEC=C:\\COMMAND.COM"};
+  handoff.directories = {"", "", ""};
+  // Anything else it said (a window or a sound device it could not open, say) would show here.
+  const auto run = testing_support::RunOndascope("--dos-child " + handoff.Encode(), true);
+  EXPECT_EQ(run.exitCode, 0) << run.text;
+  EXPECT_EQ(run.text, "\nOndascope is already installed.\nType EXIT to go back to Ondascope.\n\n");
 }
 
 }  // namespace

@@ -34,6 +34,38 @@ void Type(pc::Machine& machine, const std::string& text) {
   for (char c : text) ASSERT_TRUE(machine.keyboard().Push(static_cast<std::uint8_t>(c), 0));
 }
 
+// Keys given as a user types them: as fast as the BIOS buffer (15 keys) takes them.
+class Typist {
+ public:
+  explicit Typist(pc::Machine& machine)
+      : machine_(machine),
+        timer_(machine.scheduler().Add("typist", pc::Scheduler::Kind::kHostInput,
+                                       [this](pc::TimeNs) { Feed(); })) {}
+  ~Typist() { machine_.scheduler().Remove(timer_); }
+  Typist(const Typist&) = delete;
+  Typist& operator=(const Typist&) = delete;
+
+  void Type(const std::string& text) {
+    pending_ += text;
+    Feed();
+  }
+
+ private:
+  void Feed() {
+    std::size_t taken = 0;
+    while (taken < pending_.size() &&
+           machine_.keyboard().Push(static_cast<std::uint8_t>(pending_[taken]), 0)) {
+      ++taken;
+    }
+    pending_.erase(0, taken);
+    if (!pending_.empty()) machine_.scheduler().Arm(timer_, machine_.clock().Now() + 1'000'000);
+  }
+
+  pc::Machine& machine_;
+  pc::Scheduler::TimerId timer_;
+  std::string pending_;
+};
+
 TEST(DosEnvironment, NamesAreUpperCaseEmptyRemovesAndTheBlockLiesBelowThePsp) {
   TestMachine t;
   pc::Dos& dos = t.machine().dos();
@@ -87,7 +119,7 @@ TEST(DosMemory, TheBlockGrowsBackOnlyIntoMemoryNobodyHolds) {
   EXPECT_LT(memory.FreeAboveProgramBlock(), pc::DosExec::kChildMinimumBytes);
   const std::uint32_t small = (memory.PoolUsedTop() + 15) / 16 - pc::DosMemory::kPspSegment;
   ASSERT_TRUE(memory.ResizeProgramBlock(small).ok());
-  EXPECT_EQ(memory.LargestFreeBlock(), 0u);
+  EXPECT_LT(memory.LargestFreeBlock(), 16u) << "what is left of the last paragraph";
   EXPECT_GT(memory.FreeAboveProgramBlock(), 1000000u);
   EXPECT_FALSE(memory.ResizeProgramBlock(small - 100).ok()) << "the pool's blocks must fit";
 
@@ -180,8 +212,9 @@ class Interpreter : public ::testing::Test {
   }
   // Types the lines (and EXIT), runs the interpreter, answers what it wrote.
   std::string Session(const std::vector<std::string>& typed) {
-    for (const std::string& line : typed) Type(t_.machine(), line + "\r");
-    Type(t_.machine(), "exit\r");
+    Typist typist(t_.machine());
+    for (const std::string& line : typed) typist.Type(line + "\r");
+    typist.Type("exit\r");
     const std::size_t before = t_.lines().size();
     pc::Dos& dos = t_.machine().dos();
     EXPECT_TRUE(
