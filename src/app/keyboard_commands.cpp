@@ -4,6 +4,7 @@
 
 #include "app/program.h"
 #include "app/selector_loading.h"
+#include "app/shell.h"
 #include "app/transport_commands.h"
 #include "foundation/core_state.h"
 #include "foundation/services.h"
@@ -73,7 +74,9 @@ void HandleKeyboard() {
     case 'Z':
       TogglePictureMode();
       break;
-    case 'S':  // the DOS shell, once it exists
+    case 'S':
+      OpenShell();
+      break;
     default:
       break;
   }

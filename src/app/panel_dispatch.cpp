@@ -6,6 +6,7 @@
 #include "app/line_in_command.h"
 #include "app/program.h"
 #include "app/selector_loading.h"
+#include "app/shell.h"
 #include "app/transport_commands.h"
 #include "engine/line_in.h"
 #include "engine/mixer.h"
@@ -77,11 +78,9 @@ void PanelDispatch() {
     if (ButtonClicked(voiceButtons[voice - 1])) return ToggleVoice(voice);
   }
   if (ButtonClicked(loadModButton)) return LoadFromSelector();
-  // The shell answers its button once it arrives; until then a click on it is taken and does
-  // nothing.
   if (ButtonClicked(loadFliButton)) return MessageBox(kNoFunctionText);
   if (ButtonClicked(quitButton)) return Quit();
-  if (ButtonClicked(shellButton)) return;
+  if (ButtonClicked(shellButton)) return OpenShell();
   if (ButtonClicked(playDeviceButton)) {
     CloseDialog();
     return OpenPlayDevice();

@@ -14,7 +14,9 @@
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
 #include "foundation/core_state.h"
+#include "foundation/memory_top.h"
 #include "foundation/resident.h"
+#include "foundation/runtime_vectors.h"
 #include "foundation/services.h"
 #include "foundation/settings.h"
 #include "gfx/graphics.h"
@@ -22,8 +24,8 @@
 #include "gfx/soft_cursor.h"
 #include "pc/program_interface.h"
 #include "screens/dialog_parts.h"
-#include "screens/help_viewer.h"
 #include "screens/file_selector.h"
+#include "screens/help_viewer.h"
 #include "screens/main_panel.h"
 #include "visuals/lights.h"
 #include "visuals/main_screen.h"
@@ -54,6 +56,9 @@ void ReadHelpOrStop() {
 void InitSubsystems() {
   ResetProgramRecords();
   ResetPanelRecords();
+  InitPoolEnd();
+  TakeOverRuntimeVectors();
+  InstallBreakHandler();
   SetTextCursorShape(6, 7);
   ResidentCheck();
   StartEngine(CardSearch::kDetect);
@@ -132,6 +137,7 @@ void StartProgram() {
   InitSubsystems();
   ApplyStartRequest();
 
+  checkBreak = false;
   coreState.quitRequested = false;
   coreState.moduleLoaded = false;
   coreState.currentFileName.Clear();

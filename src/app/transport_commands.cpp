@@ -34,7 +34,8 @@ void ApplyRateIfPlaying() {
   if (playing) SetMixingRate(settings.mixingRate);
 }
 
-// Out of the picture mode: the buttons, the panel's screen, the cursor and the palette back.
+}  // namespace
+
 void BackToPanel() {
   EnableAllButtons();
   MatchTransportToState();
@@ -43,8 +44,6 @@ void BackToPanel() {
   RedrawAllButtons();
   ShowPanelPalette();
 }
-
-}  // namespace
 
 void EndPauseAndSampling() {
   // Over the picture only the buttons are left alone: a load there must still end the

@@ -26,6 +26,8 @@ void LowerMixingRate();
 void ToggleVoice(std::uint8_t voice);
 // Into or out of the full-screen picture.
 void TogglePictureMode();
+// Out of the picture mode: the buttons, the panel's screen, the cursor and the palette back.
+void BackToPanel();
 
 // The picture mode needs this much free memory.
 constexpr std::size_t kPictureMemoryBytes = 32000;

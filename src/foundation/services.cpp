@@ -1,12 +1,16 @@
 #include "foundation/services.h"
 
 #include "foundation/resident.h"
+#include "foundation/runtime_vectors.h"
 
 #include "pc/program_interface.h"
 #include "pc/program_types.h"
 
 namespace {
 constexpr std::uint16_t kBiosDataSegment = 0x40;
+constexpr std::uint16_t kPspEnvironmentWord = 0x2C;
+// An environment block ends within 32 KiB; a block without its closing zero stops there.
+constexpr std::uint32_t kEnvironmentLimit = 0x8000;
 constexpr std::uint16_t Offset(std::uint32_t linear) {
   return static_cast<std::uint16_t>(linear - pc::bda::kBase);
 }
@@ -91,7 +95,7 @@ void OutOfMemoryStop() {
   // outlive the program, or no later start gets past the resident check.
   WriteLine("Runtime error 203: out of memory.");
   RestoreResidentVector();
-  pc::dos::Exit(203);
+  EndProgram(203);
 }
 
 std::uint16_t AllocateConventional(std::uint16_t paragraphs) {
@@ -110,6 +114,34 @@ void SetInterruptVector(std::uint8_t vector, pc::FarPtr address) {
 }
 void SetInterruptHandler(std::uint8_t vector, pc::InterruptHandler handler) {
   pc::dos::SetVector(vector, pc::HandlerAddress(handler));
+}
+
+std::string GetEnv(std::string_view name) {
+  const std::uint16_t segment = pc::PeekWord(pc::dos::PspSegment(), kPspEnvironmentWord);
+  std::uint32_t at = 0;
+  while (at < kEnvironmentLimit && pc::PeekByte(segment, static_cast<std::uint16_t>(at)) != 0) {
+    std::string entry;
+    while (at < kEnvironmentLimit) {
+      const std::uint8_t c = pc::PeekByte(segment, static_cast<std::uint16_t>(at++));
+      if (c == 0) break;
+      entry += static_cast<char>(c);
+    }
+    const std::size_t equals = entry.find('=');
+    if (equals == name.size()) {
+      bool same = true;
+      for (std::size_t i = 0; i < equals && same; ++i) {
+        const char a = entry[i];
+        const char b = name[i];
+        same = (a >= 'a' && a <= 'z' ? a - 32 : a) == (b >= 'a' && b <= 'z' ? b - 32 : b);
+      }
+      if (same) return entry.substr(equals + 1);
+    }
+  }
+  return {};
+}
+
+bool ExecProgram(std::string_view path, std::string_view commandLine) {
+  return pc::dos::Exec(path, commandLine).ok();
 }
 
 std::string ProgramPath() {
@@ -150,6 +182,7 @@ bool ConsoleKeyWaiting() {
   return pc::dos::CharacterWaiting();
 }
 void EndProgram(std::uint8_t exitCode) {
+  RestoreRuntimeVectors();
   pc::dos::Exit(exitCode);
 }
 

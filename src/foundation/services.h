@@ -58,6 +58,13 @@ pc::FarPtr GetInterruptVector(std::uint8_t vector);
 void SetInterruptVector(std::uint8_t vector, pc::FarPtr address);
 void SetInterruptHandler(std::uint8_t vector, pc::InterruptHandler handler);
 
+// --- Environment, child programs ---
+// The value of a variable of the program's environment (found through its PSP); empty when
+// it is not set.
+std::string GetEnv(std::string_view name);
+// Runs a program (4Bh) and waits for its end; false when it could not be started.
+bool ExecProgram(std::string_view path, std::string_view commandLine);
+
 // --- Program, time, console ---
 std::string ProgramPath();
 std::string FirstArgument();  // empty when there is none

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "host/child_process.h"
+
 namespace host {
 
 namespace fs = std::filesystem;
@@ -49,9 +51,38 @@ std::unique_ptr<pc::Machine> MakeMachine(const MachineSetup& setup) {
     const auto dosPath = files.DosPathOf(argument);
     arguments.push_back(dosPath ? *dosPath : argument);
   }
-  machine->dos().SetProgram(files.DosPathOf(executable).value_or("C:\\ONDASCOP.EXE"),
-                            std::move(arguments));
+  const std::string programPath = files.DosPathOf(executable).value_or("C:\\ONDASCOP.EXE");
+  pc::Dos& dos = machine->dos();
+  dos.SetEnvironmentVariable("PATH", programPath.substr(0, programPath.rfind('\\')));
+  dos.exec().SetLauncher(ProgramLauncher(executable));
+  if (setup.handoff) {
+    ApplyHandoff(*machine, *setup.handoff);
+    arguments = setup.handoff->arguments;
+  }
+  for (const std::string& entry : setup.environment) {
+    const std::size_t equals = entry.find('=');
+    if (equals != std::string::npos && equals != 0) {
+      dos.SetEnvironmentVariable(entry.substr(0, equals), entry.substr(equals + 1));
+    }
+  }
+  dos.SetProgram(programPath, std::move(arguments));
   return machine;
+}
+
+void ApplyHandoff(pc::Machine& machine, const pc::ChildHandoff& handoff) {
+  for (const auto& [vector, value] : handoff.vectors) {
+    machine.vectors().Set(vector, pc::FarPtr::FromRaw(value));
+  }
+  pc::Dos& dos = machine.dos();
+  dos.ReplaceEnvironment(handoff.environment);
+  pc::DosFileSystem& files = dos.files();
+  for (std::size_t drive = 0; drive < handoff.directories.size() && drive < files.DriveCount();
+       ++drive) {
+    if (handoff.directories[drive].empty()) continue;
+    const std::string letter(1, static_cast<char>('A' + drive));
+    files.ChangeDirectory(letter + ":\\" + handoff.directories[drive]);
+  }
+  files.SelectDrive(handoff.currentDrive);
 }
 
 std::optional<pc::Lpt1Attachment> ParseLpt1Attachment(std::string_view name) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/child_handoff.h"
 #include "pc/line_input.h"
 #include "pc/machine.h"
 
@@ -29,12 +30,21 @@ struct MachineSetup {
   // (the window plugs that in; its name, empty for the default).
   std::shared_ptr<pc::LineInput> lineIn;
   std::optional<std::string> captureDevice;
+  // A second copy started by another run's DOS: what it inherits from there (its vectors'
+  // marks, environment, current drive and folders, arguments) replaces the defaults.
+  std::optional<pc::ChildHandoff> handoff;
+  // NAME=VALUE changes to the DOS environment (an empty value removes the name).
+  std::vector<std::string> environment;
 };
 
 // A machine as the program expects to find it: drives A: and B: without disks, C: the host's
 // root, D: the home folder, the current directory the host's, the program file presented as
-// ONDASCOP.EXE beside its configuration file, and file arguments turned into DOS paths.
+// ONDASCOP.EXE beside its configuration file (its folder on the PATH, and run by the machine's
+// DOS as a second copy of the program), and file arguments turned into DOS paths.
 std::unique_ptr<pc::Machine> MakeMachine(const MachineSetup& setup);
+
+// What a second copy inherits, put into its machine.
+void ApplyHandoff(pc::Machine& machine, const pc::ChildHandoff& handoff);
 
 // "dac", "stereoinone" or "auto", as an option names what sits on LPT1.
 std::optional<pc::Lpt1Attachment> ParseLpt1Attachment(std::string_view name);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "host/child_process.h"
 #include "host/headless_run.h"
 #include "host/info_command.h"
 #include "host/machine_setup.h"
@@ -87,6 +88,16 @@ int main(int argc, char** argv) {
                  "accesses; see docs/performance.md): " +
                      host::CpuPresetNames())
       ->check(host::CpuPresetName());
+  std::vector<std::string> dosEnvironment;
+  app.add_option("--dos-env", dosEnvironment,
+                 "set a variable of the machine's DOS environment: NAME=VALUE (an empty VALUE "
+                 "removes it, as --dos-env COMSPEC= does); may be repeated")
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  std::string dosChild;
+  // How the machine's DOS starts a second copy of the program; not for people.
+  app.add_option(host::kDosChildOption, dosChild)->group("");
   app.footer(
       "Exit codes: 0 the program ended normally; 1 a file could not be read or written, or the "
       "run failed; 2 the command line could not be taken (a word on the standard error says "
@@ -105,6 +116,22 @@ int main(int argc, char** argv) {
   }
   host::MachineSetup setup;
   setup.executable = OwnExecutable(argv[0]);
+  for (const std::string& entry : dosEnvironment) {
+    if (entry.find('=') == std::string::npos || entry.front() == '=') {
+      std::cerr << "ondascope: --dos-env takes NAME=VALUE, not \"" << entry << "\"\n";
+      return host::kUsageExitCode;
+    }
+  }
+  setup.environment = dosEnvironment;
+  if (!dosChild.empty()) {
+    // A second copy runs offline, without window or sound; its text screen is its output.
+    setup.handoff = pc::ChildHandoff::Decode(dosChild);
+    if (!setup.handoff) {
+      std::cerr << "ondascope: " << host::kDosChildOption << ": not a handoff of the machine\n";
+      return host::kUsageExitCode;
+    }
+    return host::RunHeadless(setup);
+  }
   std::string cardError;
   const auto cardConfig = pc::ParseSoundBlasterConfig(card, cardError);
   if (!cardConfig) {

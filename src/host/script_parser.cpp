@@ -77,6 +77,22 @@ bool ParseCommand(std::string_view rest, ScriptCommand& command, std::string& er
     }
     return false;
   }
+  if (name == "type") {
+    command.kind = Kind::kType;
+    if (rest.empty()) {
+      error = "'type' needs the text to type";
+      return false;
+    }
+    for (char c : rest) {
+      const auto found = c == ' ' ? KeyByName("Space") : KeyForCharacter(c);
+      if (!found) {
+        error = "'type' cannot type the character '" + std::string(1, c) + "'";
+        return false;
+      }
+      command.keys.push_back(*found);
+    }
+    return true;
+  }
   if (name == "move") return position(Kind::kMove);
   if (name == "click") return position(Kind::kClick);
   if (name == "press") return noArguments(Kind::kPress);

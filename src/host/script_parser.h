@@ -12,12 +12,24 @@ namespace host {
 
 // One line of a script: `TIME COMMAND ARGS`, TIME in seconds of machine time.
 struct ScriptCommand {
-  enum class Kind { kKey, kMove, kPress, kRelease, kClick, kShot, kVirtualShot, kQuit, kDrop };
+  enum class Kind {
+    kKey,
+    kType,
+    kMove,
+    kPress,
+    kRelease,
+    kClick,
+    kShot,
+    kVirtualShot,
+    kQuit,
+    kDrop
+  };
   pc::TimeNs time = 0;
   Kind kind = Kind::kQuit;
   int line = 0;
-  BiosKey key;  // kKey
-  int x = 0;    // kMove, kClick: driver coordinates
+  BiosKey key;                // kKey
+  std::vector<BiosKey> keys;  // kType: one key a character
+  int x = 0;                  // kMove, kClick: driver coordinates
   int y = 0;
   std::filesystem::path file;  // kShot, kVirtualShot
   // kDrop: host files dropped on the window together (drop lines of the same time are merged).

@@ -1,6 +1,7 @@
 #include "host/script_runner.h"
 
 #include <algorithm>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -16,6 +17,9 @@ namespace host {
 namespace {
 
 using pc::TimeNs;
+
+// Typed text waits for room in the keyboard buffer (15 keys), looked at this often.
+constexpr TimeNs kTypingInterval = 10 * pc::kNsPerMillisecond;
 
 // A program that has not ended this long after a quit is waiting for something the script
 // never gives (a Return, say); the run stops rather than wait for ever.
@@ -67,6 +71,7 @@ class ScriptRun final : public pc::Pacer {
  private:
   void OnTimer() {
     const TimeNs now = machine_.clock().Now();
+    FeedTyping();
     while (next_ < commands_.size() && commands_[next_].time <= now) Execute(commands_[next_++]);
     if (next_ == commands_.size() && !quitting_) Quit(now);
     if (quitting_ && now >= quitAt_ + kQuitGrace) {
@@ -84,10 +89,18 @@ class ScriptRun final : public pc::Pacer {
       due = machine_.clock().Now();  // an empty script quits at once
     }
     if (quitting_) due = std::min(due, quitAt_ + kQuitGrace);
+    if (!typing_.empty()) due = std::min(due, machine_.clock().Now() + kTypingInterval);
     if (due == pc::kNever) {
       machine_.scheduler().Disarm(timer_);
     } else {
       machine_.scheduler().Arm(timer_, due);
+    }
+  }
+
+  void FeedTyping() {
+    while (!typing_.empty() &&
+           machine_.keyboard().Push(typing_.front().character, typing_.front().scanCode)) {
+      typing_.pop_front();
     }
   }
 
@@ -119,6 +132,10 @@ class ScriptRun final : public pc::Pacer {
     switch (command.kind) {
       case Kind::kKey:
         PushKey(command.key, command.line);
+        break;
+      case Kind::kType:
+        typing_.insert(typing_.end(), command.keys.begin(), command.keys.end());
+        FeedTyping();
         break;
       case Kind::kMove:
         mouse.Deliver(Input::MoveTo(command.x, command.y));
@@ -156,6 +173,7 @@ class ScriptRun final : public pc::Pacer {
   std::size_t next_ = 0;
   bool quitting_ = false;
   TimeNs quitAt_ = 0;
+  std::deque<BiosKey> typing_;
   bool failed_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "pc/dos.h"
 
+#include "pc/command_interpreter.h"
 #include "pc/machine.h"
 #include "pc/program_types.h"
 
@@ -16,9 +17,33 @@ int DaysIn(int year, int month) {
 constexpr std::int64_t kHundredthsPerTickNumerator = 6553600;  // 65536 PIT clocks × 100
 }  // namespace
 
-Dos::Dos(Machine& machine, std::size_t poolBytes) : machine_(machine), memory_(poolBytes) {
+Dos::Dos(Machine& machine, std::size_t poolBytes)
+    : machine_(machine), memory_(poolBytes), exec_(machine) {
   const DateTime now = machine_.cmos().Now();
   date_ = DosDate{now.year, now.month, now.day};
+  exec_.AddBuiltIn(kCommandInterpreterPath, [](Machine& on, ExecContext& context) {
+    return CommandInterpreter(on, context).Run();
+  });
+  environment_.Set("COMSPEC", kCommandInterpreterPath);
+  environment_.Set("PROMPT", "$P$G");
+  WriteEnvironmentBlock();
+}
+
+bool Dos::SetEnvironmentVariable(std::string_view name, std::string_view value) {
+  const bool set = environment_.Set(name, value);
+  WriteEnvironmentBlock();
+  return set;
+}
+
+void Dos::ReplaceEnvironment(const std::vector<std::string>& entries) {
+  environment_.Replace(entries);
+  WriteEnvironmentBlock();
+}
+
+void Dos::WriteEnvironmentBlock() {
+  Memory& memory = machine_.memory();
+  environment_.WriteBlock(memory, kEnvironmentSegment);
+  memory.Write16(DosMemory::kPspSegment * 16u + kPspEnvironmentWord, kEnvironmentSegment);
 }
 
 void Dos::WriteConsole(std::string_view text) {

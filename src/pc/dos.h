@@ -10,6 +10,8 @@
 #include <vector>
 #include "pc/program_types.h"
 
+#include "pc/dos_environment.h"
+#include "pc/dos_exec.h"
 #include "pc/dos_file_system.h"
 #include "pc/dos_memory.h"
 #include "pc/memory.h"
@@ -28,8 +30,20 @@ class Dos {
  public:
   Dos(Machine& machine, std::size_t poolBytes);
 
+  // The machine's own command interpreter, named by COMSPEC; it exists only for EXEC.
+  static constexpr char kCommandInterpreterPath[] = "C:\\COMMAND.COM";
+  // Where the environment block lies, below the program segment prefix.
+  static constexpr std::uint16_t kEnvironmentSegment = 0x0700;
+  static constexpr std::uint16_t kPspEnvironmentWord = 0x2C;
+
   DosFileSystem& files() { return files_; }
   DosMemory& memory() { return memory_; }
+  DosExec& exec() { return exec_; }
+
+  // The program's environment, also written to its block in memory on every change.
+  const DosEnvironment& environment() const { return environment_; }
+  bool SetEnvironmentVariable(std::string_view name, std::string_view value);
+  void ReplaceEnvironment(const std::vector<std::string>& entries);
 
   // Console: functions 02h/09h/40h on standard output, 07h for keys (an extended key answers 0
   // first and its scan code at the next call).
@@ -59,10 +73,13 @@ class Dos {
 
  private:
   void TakeMidnight();
+  void WriteEnvironmentBlock();
 
   Machine& machine_;
   DosFileSystem files_;
   DosMemory memory_;
+  DosEnvironment environment_;
+  DosExec exec_;
   std::optional<std::uint8_t> pendingScanCode_;
   DosDate date_;
   std::string programPath_;

@@ -5,7 +5,8 @@
 
 namespace pc {
 
-DosMemory::DosMemory(std::size_t poolBytes) : capacity_(poolBytes) {
+DosMemory::DosMemory(std::size_t poolBytes)
+    : capacity_(poolBytes), limitBytes_(kImageBytes + poolBytes) {
   conventional_.push_back(
       Block{kFirstConventionalSegment,
             static_cast<std::uint16_t>(kConventionalEnd - kFirstConventionalSegment), false});
@@ -33,11 +34,32 @@ std::size_t DosMemory::LargestFreeBlock() const {
   return capacity_ - used_;
 }
 
-bool DosMemory::ResizeProgramBlock(std::uint32_t paragraphs) {
+DosResult DosMemory::ResizeProgramBlock(std::uint32_t paragraphs) {
   const std::size_t bytes = static_cast<std::size_t>(paragraphs) * 16;
-  if (bytes < kImageBytes + used_) return false;
+  const std::size_t most = limitBytes_ - heldAbove_;
+  if (bytes > most)
+    return DosResult{dos_error::kInsufficientMemory, static_cast<std::uint32_t>(most / 16)};
+  if (bytes < kImageBytes + used_) return DosResult::Fail(dos_error::kInsufficientMemory);
   capacity_ = bytes - kImageBytes;
-  return true;
+  return DosResult::Ok();
+}
+
+std::uint32_t DosMemory::PoolUsedTop() const {
+  return static_cast<std::uint32_t>(kPspSegment * 16u + kImageBytes + used_);
+}
+
+std::uint32_t DosMemory::ProgramBlockEnd() const {
+  return static_cast<std::uint32_t>(kPspSegment * 16u + kImageBytes + capacity_);
+}
+
+std::size_t DosMemory::FreeAboveProgramBlock() const {
+  const std::size_t block = kImageBytes + capacity_;
+  const std::size_t most = limitBytes_ - heldAbove_;
+  return most > block ? most - block : 0;
+}
+
+void DosMemory::KeepAbove(std::size_t bytes) {
+  heldAbove_ += std::min(bytes, FreeAboveProgramBlock());
 }
 
 std::uint32_t DosMemory::ProgramBlockParagraphs() const {

@@ -155,11 +155,17 @@ void Free(void* block) {
 std::size_t LargestFreeBlock() {
   return Service().dos().memory().LargestFreeBlock();
 }
-bool ResizeProgramBlock(std::uint32_t paragraphs) {
+DosResult ResizeProgramBlock(std::uint32_t paragraphs) {
   return Service().dos().memory().ResizeProgramBlock(paragraphs);
 }
 std::uint16_t PspSegment() {
   return DosMemory::kPspSegment;
+}
+std::uint32_t PoolUsedTop() {
+  return Service().dos().memory().PoolUsedTop();
+}
+std::uint32_t ProgramBlockEnd() {
+  return Service().dos().memory().ProgramBlockEnd();
 }
 DosResult AllocateParagraphs(std::uint16_t paragraphs) {
   return Service().dos().memory().AllocateParagraphs(paragraphs);
@@ -186,6 +192,14 @@ DosDate GetDate() {
 }
 bool SetDate(const DosDate& date) {
   return Service().dos().SetDate(date);
+}
+
+DosResult Exec(std::string_view path, std::string_view commandTail) {
+  Dos& dos = Service().dos();
+  return dos.exec().Run(path, commandTail, dos.environment());
+}
+std::uint8_t ReturnCode() {
+  return Service().dos().exec().ReturnCode();
 }
 
 std::string ProgramPath() {

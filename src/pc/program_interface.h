@@ -82,8 +82,13 @@ DosResult FullPath(std::string_view path, std::string& out);
 void* Allocate(std::size_t bytes);
 void Free(void* block);
 std::size_t LargestFreeBlock();
-bool ResizeProgramBlock(std::uint32_t paragraphs);
+// 4Ah on the program's block; on error 8 the value is the most paragraphs it can have.
+DosResult ResizeProgramBlock(std::uint32_t paragraphs);
 std::uint16_t PspSegment();
+// Linear addresses of the pool's used top and of the program block's end (the pool is counted
+// beyond the first megabyte).
+std::uint32_t PoolUsedTop();
+std::uint32_t ProgramBlockEnd();
 // Conventional memory with a real segment (48h/49h).
 DosResult AllocateParagraphs(std::uint16_t paragraphs);
 DosResult FreeSegment(std::uint16_t segment);
@@ -95,6 +100,9 @@ DosTime GetTime();
 bool SetTime(const DosTime& time);
 DosDate GetDate();
 bool SetDate(const DosDate& date);
+// Run a program (4Bh): waits for its end; the environment is a copy of the program's own.
+DosResult Exec(std::string_view path, std::string_view commandTail);
+std::uint8_t ReturnCode();  // 4Dh
 // The program.
 std::string ProgramPath();
 std::vector<std::string> Arguments();

@@ -49,6 +49,7 @@ constexpr std::uint16_t kAccessDenied = 5;
 constexpr std::uint16_t kInvalidHandle = 6;
 constexpr std::uint16_t kInsufficientMemory = 8;
 constexpr std::uint16_t kInvalidBlock = 9;
+constexpr std::uint16_t kInvalidFormat = 11;
 constexpr std::uint16_t kInvalidAccessMode = 12;
 constexpr std::uint16_t kInvalidDrive = 15;
 constexpr std::uint16_t kNoMoreFiles = 18;

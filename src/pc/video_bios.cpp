@@ -90,6 +90,8 @@ void VideoBios::Teletype(char c) {
       break;
     case '\b':
       if (column > 0) --column;
+      // The host's copy of the line loses the character too, as the screen will show.
+      if (!pendingLine_.empty()) pendingLine_.pop_back();
       break;
     case '\a':
       break;
@@ -108,6 +110,16 @@ void VideoBios::Teletype(char c) {
     row = kRows - 1;
   }
   SetCursorPosition(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column));
+}
+
+void VideoBios::ClearScreen() {
+  if (!pendingLine_.empty()) FlushLine();
+  if (Mode() == 3) {
+    for (int i = 0; i < kColumns * kRows; ++i) {
+      memory_.Write16(kTextBuffer + 2u * i, static_cast<std::uint16_t>(kTextAttribute << 8 | ' '));
+    }
+  }
+  SetCursorPosition(0, 0);
 }
 
 void VideoBios::WriteText(std::string_view text) {

@@ -48,6 +48,8 @@ class VideoBios {
   std::uint8_t CursorRow() const;
   std::uint8_t CursorColumn() const;
   void Teletype(char c);
+  // Blanks the text screen and puts the cursor home (the scroll service with a whole window).
+  void ClearScreen();
   void WriteText(std::string_view text);
 
   // The 80×25 text screen as lines of characters (trailing spaces kept).

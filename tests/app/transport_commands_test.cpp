@@ -65,8 +65,10 @@ TEST(Keyboard, KeysActInEitherCaseAndMostOfThemOverThePicture) {
     p.Key(0, pc::scan::kPageUp);
     EXPECT_EQ(SongPosition().order, 0);
 
-    // Keys whose commands come later and keys not in the table change nothing; Z twice, F1 and
-    // F3 neither stop the music nor leave the mode the test began in.
+    // Keys not in the table change nothing; S twice (a shell with no interpreter to run comes
+    // back at once), Z twice, F1 and F3 neither stop the music nor leave the mode the test
+    // began in.
+    p.machine().dos().SetEnvironmentVariable("COMSPEC", "");
     for (const std::uint8_t key : {'s', 'S', 'z', 'Z', 'x', '5'}) p.Key(key);
     p.Key(0, pc::scan::kF1);
     // F3 opens the file selector on the panel (tests/app/selector_loading_test.cpp); over the

@@ -77,6 +77,8 @@ TEST(Script, MalformedLinesAreNamedByNumber) {
            Case{"1 key a b", "line 1: 'key' takes one key"},
            Case{"1 press now", "line 1: 'press' takes no arguments"},
            Case{"1 shot", "line 1: 'shot' needs a file name"},
+           Case{"1 type", "line 1: 'type' needs the text to type"},
+           Case{"1 type caf\xe9", "line 1: 'type' cannot type the character '\xe9'"},
            Case{"2 quit\n1 quit", "line 2: the time goes back (commands must come in time order)"},
        }) {
     std::vector<ScriptCommand> commands;
@@ -85,6 +87,18 @@ TEST(Script, MalformedLinesAreNamedByNumber) {
     EXPECT_EQ(error, c.error);
     EXPECT_TRUE(commands.empty());
   }
+}
+
+TEST(Script, TypeGivesOneKeyACharacterSpacesIncluded) {
+  std::vector<ScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(host::ParseScript("1 type cd D:\\Mods\n", commands, error)) << error;
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].kind, ScriptCommand::Kind::kType);
+  const std::vector<host::BiosKey> keys{{'c', 0x2E}, {'d', 0x20},  {' ', 0x39}, {'D', 0x20},
+                                        {':', 0x27}, {'\\', 0x2B}, {'M', 0x32}, {'o', 0x18},
+                                        {'d', 0x20}, {'s', 0x1F}};
+  EXPECT_EQ(commands[0].keys, keys);
 }
 
 TEST(Script, KeysHaveTheirCharacterAndScanCode) {

@@ -36,6 +36,9 @@ TEST(Usage, EveryMistakeIsOneShortLineAndExitCode2) {
       {"--rate", "--rate"},
       {"--device nosuch", "--device"},
       {"--card foo", "--card"},
+      {"--dos-env COMSPEC", "--dos-env takes NAME=VALUE, not \"COMSPEC\""},
+      {"--dos-env =x", "--dos-env takes NAME=VALUE"},
+      {"--dos-child nonsense", "--dos-child: not a handoff of the machine"},
       {"--seconds 2 --script x.txt", "--seconds"},
   };
   for (const Case& c : cases) {
