@@ -50,6 +50,11 @@ class ScriptRun final : public pc::Pacer {
 
   TimeNs WaitUntil(TimeNs now, TimeNs nextDue) override {
     if (options_.timeAdvanced) options_.timeAdvanced(machine_, now);
+    if (options_.quitWhen && !quitting_ && options_.quitWhen()) {
+      Quit(now);
+      Arm();
+      nextDue = std::min(nextDue, machine_.scheduler().NextDue(true));
+    }
     if (nextDue == pc::kNever) {
       throw pc::MachineStuck{"the program waits, but no timer or device will ever wake it"};
     }
@@ -222,12 +227,29 @@ int RunScript(const MachineSetup& setup, const std::vector<ScriptCommand>& comma
   return run.Failed() ? 1 : exitCode;
 }
 
+namespace {
+bool ReadScript(const std::filesystem::path& script, std::string& text) {
+  std::ifstream file(script, std::ios::binary);
+  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  std::error_code ignored;
+  return file.is_open() && !file.bad() && !std::filesystem::is_directory(script, ignored);
+}
+}  // namespace
+
+pc::TimeNs ScriptLength(const std::filesystem::path& script) {
+  std::string text;
+  std::vector<ScriptCommand> commands;
+  std::string error;
+  if (!ReadScript(script, text) || !ParseScript(text, commands, error)) return 0;
+  TimeNs length = 0;
+  for (const ScriptCommand& command : commands) length = std::max(length, command.time);
+  return length;
+}
+
 int RunScriptFile(const MachineSetup& setup, const std::filesystem::path& script,
                   const ScriptRunOptions& options) {
-  std::ifstream file(script, std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  std::error_code ignored;
-  if (!file.is_open() || file.bad() || std::filesystem::is_directory(script, ignored)) {
+  std::string text;
+  if (!ReadScript(script, text)) {
     std::cerr << "ondascope: cannot read the script " << script.string() << '\n';
     return 2;
   }

@@ -20,6 +20,8 @@ struct ScriptRunOptions {
   std::function<void(pc::Machine&, pc::TimeNs now)> timeAdvanced;
   // Once the run is over, after the last `timeAdvanced` and while the machine still exists.
   std::function<void(pc::Machine&)> finished;
+  // Asked each time the program waits; once it answers true the run quits as `quit` does.
+  std::function<bool()> quitWhen;
 };
 
 // Runs the program in offline time with the commands as host input at their machine times:
@@ -33,5 +35,8 @@ int RunScript(const MachineSetup& setup, const std::vector<ScriptCommand>& comma
 // standard error before anything runs, with exit code 2.
 int RunScriptFile(const MachineSetup& setup, const std::filesystem::path& script,
                   const ScriptRunOptions& options = {});
+
+// The machine time of a script file's last command, or 0 when it has none or cannot be read.
+pc::TimeNs ScriptLength(const std::filesystem::path& script);
 
 }  // namespace host
