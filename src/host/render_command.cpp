@@ -235,9 +235,11 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
 
 int RunScriptRecording(const MachineSetup& setup, const std::filesystem::path& script,
                        ScriptRunOptions options, const RenderOptions& render) {
+  const auto commands = LoadScript(script);
+  if (!commands) return 2;
   return RunRecorded(
-      [&](const ScriptRunOptions& recorded) { return RunScriptFile(setup, script, recorded); },
-      std::move(options), render, ScriptLength(script));
+      [&](const ScriptRunOptions& recorded) { return RunScript(setup, *commands, recorded); },
+      std::move(options), render, ScriptLength(*commands));
 }
 
 }  // namespace host

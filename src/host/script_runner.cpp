@@ -236,11 +236,22 @@ bool ReadScript(const std::filesystem::path& script, std::string& text) {
 }
 }  // namespace
 
-pc::TimeNs ScriptLength(const std::filesystem::path& script) {
+std::optional<std::vector<ScriptCommand>> LoadScript(const std::filesystem::path& script) {
   std::string text;
+  if (!ReadScript(script, text)) {
+    std::cerr << "ondascope: cannot read the script " << script.string() << '\n';
+    return std::nullopt;
+  }
   std::vector<ScriptCommand> commands;
   std::string error;
-  if (!ReadScript(script, text) || !ParseScript(text, commands, error)) return 0;
+  if (!ParseScript(text, commands, error)) {
+    std::cerr << "ondascope: " << script.string() << ", " << error << '\n';
+    return std::nullopt;
+  }
+  return commands;
+}
+
+pc::TimeNs ScriptLength(const std::vector<ScriptCommand>& commands) {
   TimeNs length = 0;
   for (const ScriptCommand& command : commands) length = std::max(length, command.time);
   return length;
@@ -248,18 +259,9 @@ pc::TimeNs ScriptLength(const std::filesystem::path& script) {
 
 int RunScriptFile(const MachineSetup& setup, const std::filesystem::path& script,
                   const ScriptRunOptions& options) {
-  std::string text;
-  if (!ReadScript(script, text)) {
-    std::cerr << "ondascope: cannot read the script " << script.string() << '\n';
-    return 2;
-  }
-  std::vector<ScriptCommand> commands;
-  std::string error;
-  if (!ParseScript(text, commands, error)) {
-    std::cerr << "ondascope: " << script.string() << ", " << error << '\n';
-    return 2;
-  }
-  return RunScript(setup, commands, options);
+  const auto commands = LoadScript(script);
+  if (!commands) return 2;
+  return RunScript(setup, *commands, options);
 }
 
 }  // namespace host

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "host/machine_setup.h"
@@ -36,7 +37,10 @@ int RunScript(const MachineSetup& setup, const std::vector<ScriptCommand>& comma
 int RunScriptFile(const MachineSetup& setup, const std::filesystem::path& script,
                   const ScriptRunOptions& options = {});
 
-// The machine time of a script file's last command, or 0 when it has none or cannot be read.
-pc::TimeNs ScriptLength(const std::filesystem::path& script);
+// A script file's commands, read once (it may be a pipe); a file that cannot be read or a
+// malformed line is reported on standard error, and the answer is empty.
+std::optional<std::vector<ScriptCommand>> LoadScript(const std::filesystem::path& script);
+// The machine time of the last command, or 0.
+pc::TimeNs ScriptLength(const std::vector<ScriptCommand>& commands);
 
 }  // namespace host

@@ -25,12 +25,13 @@ struct EncoderTuning {
   const char* options;  // key=value:key=value, as FFmpeg's own dictionary parser takes them
 };
 
-// Sharp edges and flat areas: a constant quality high enough that the pixels stay crisp.
-// VP9 at "good" with speed 4 keeps up with the machine on one thread.
+// Sharp edges and flat areas: a constant quality high enough that the pixels stay crisp. The
+// speeds are the fastest that keep that on one thread (docs/video.md has the figures); the
+// lossless choice is for exact comparisons, where time counts more than size.
 constexpr EncoderTuning kTunings[] = {
     {"libx264", "preset=veryfast:crf=16"},
-    {"libx264rgb", "preset=veryfast:qp=0"},
-    {"libvpx-vp9", "deadline=good:cpu-used=4:crf=24:row-mt=0"},
+    {"libx264rgb", "preset=ultrafast:qp=0"},
+    {"libvpx-vp9", "deadline=realtime:cpu-used=8:crf=24:row-mt=0"},
 };
 
 AVDictionary* TuningFor(std::string_view codec) {

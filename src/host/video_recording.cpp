@@ -39,8 +39,9 @@ int VideoRecording::RefreshHz() const {
 
 void VideoRecording::WriteFrames(pc::TimeNs first, pc::TimeNs end) {
   const pc::Vga& vga = machine_.vga();
+  const pc::RgbImage& picture = renderer_.Render(vga);
   const auto& canvas =
-      scaler_.Scale(renderer_.Render(vga), vga.DisplayKind(), pc::VgaRenderer::BorderColour(vga));
+      scaler_.Scale(renderer_, picture, vga.DisplayKind(), pc::VgaRenderer::BorderColour(vga));
   pc::TimeNs frame = first;
   do {
     encoder_->WriteFrame(canvas, frame - start_);
