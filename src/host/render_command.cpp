@@ -153,7 +153,11 @@ int RunPanelRecording(MachineSetup setup, const RenderOptions& options) {
     quit.time = *options.duration;
     commands.push_back(quit);
   } else {
-    run.quitWhen = [] { return sequencer.songEnded != 0; };
+    // The flag stands from before the song starts: the end counts once it has played.
+    run.quitWhen = [started = false]() mutable {
+      if (playing && sequencer.songEnded == 0) started = true;
+      return started && sequencer.songEnded != 0;
+    };
   }
   return RunRecorded(
       [&](const ScriptRunOptions& recorded) { return RunScript(setup, commands, recorded); }, run,

@@ -73,7 +73,7 @@ class ScriptRun final : public pc::Pacer {
   void OnTimer() {
     const TimeNs now = machine_.clock().Now();
     while (next_ < commands_.size() && commands_[next_].time <= now) Execute(commands_[next_++]);
-    if (next_ == commands_.size() && !quitting_) Quit(now);
+    if (next_ == commands_.size() && !quitting_ && !options_.quitWhen) Quit(now);
     if (quitting_ && now >= quitAt_ + kQuitGrace) {
       throw ScriptStopped{"the program did not end within " + Seconds(kQuitGrace) +
                           " s of machine time after quit"};
@@ -85,7 +85,7 @@ class ScriptRun final : public pc::Pacer {
     TimeNs due = pc::kNever;
     if (next_ < commands_.size()) {
       due = commands_[next_].time;
-    } else if (!quitting_) {
+    } else if (!quitting_ && !options_.quitWhen) {
       due = machine_.clock().Now();  // an empty script quits at once
     }
     if (quitting_) due = std::min(due, quitAt_ + kQuitGrace);

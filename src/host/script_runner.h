@@ -22,6 +22,7 @@ struct ScriptRunOptions {
   // Once the run is over, after the last `timeAdvanced` and while the machine still exists.
   std::function<void(pc::Machine&)> finished;
   // Asked each time the program waits; once it answers true the run quits as `quit` does.
+  // With it, the run does not quit by itself after the last command.
   std::function<bool()> quitWhen;
 };
 

@@ -11,6 +11,7 @@
 
 #include "host/progress_bar.h"
 #include "host/video_format.h"
+#include "support/mod_file.h"
 #include "support/png_reader.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -208,6 +209,23 @@ TEST(Video, ARenderShowsThePanelForItsSeconds) {
   ASSERT_EQ(frame.width, kCanvasWidth);
   const Picture atStart = DecodeFrameAt(video, 0.0);
   EXPECT_NE(frame.rgb, atStart.rgb) << "the text screen gave way to the panel";
+}
+
+// Without --seconds the clip ends with the song: 64 rows at one tick a row, 1.28 s.
+TEST(Video, ARenderWithoutSecondsEndsWithTheSong) {
+  TempDir dir;
+  testing_support::ModFile song;
+  song.samples[0].lengthWords = 512;
+  song.cells.push_back({0, 0, 0, 1, 428, 0xF, 0x01});
+  const fs::path mod = dir.Write("short.mod", song.Bytes());
+  const fs::path video = dir.path() / "short.mp4";
+  const auto run = RunOndascope("--render " + Quoted(dir.path() / "short.wav") + " --video " +
+                                    Quoted(video) + " " + Quoted(mod),
+                                true);
+  ASSERT_EQ(run.exitCode, 0) << run.text;
+  const auto facts = ReadVideoFacts(video);
+  EXPECT_GT(facts.seconds, 1.28);
+  EXPECT_LT(facts.seconds, 5.0);
 }
 
 TEST(VideoFormat, TheExtensionChoosesTheCodecs) {
