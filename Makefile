@@ -6,7 +6,8 @@ ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 DEBIAN_PACKAGES := cmake make g++ pkg-config libcli11-dev libgtest-dev libgmock-dev \
 	libbenchmark-dev libsdl2-dev libsndfile1-dev libpng-dev \
-	console-setup-linux libx11-dev xvfb xauth scdoc
+	console-setup-linux libx11-dev xvfb xauth scdoc \
+	libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # `make install` puts the program, its demo song, the desktop entry, the icons and the manual
 # page under $(DESTDIR)$(PREFIX).

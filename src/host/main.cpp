@@ -60,6 +60,11 @@ int main(int argc, char** argv) {
   long rate = -1;
   app.add_option("--rate", rate, "starting mixing rate in Hz (the device clamps it)")
       ->check(host::WholeNumberFrom(0, 65535));
+  std::string video;
+  app.add_option("--video", video,
+                 "with --script or --render: also write what the screen shows, with the "
+                 "speakers' sound, as a video in offline time (OUT.mp4, OUT.webm, or OUT.mkv for "
+                 "a lossless one; see docs/video.md)");
   double seconds = -1;
   app.add_option("--seconds", seconds, "with --render: stop after this much machine time")
       ->check(host::DecimalNumberUpTo(1e6));
@@ -114,6 +119,17 @@ int main(int argc, char** argv) {
               << "\" has no file after it\n";
     return host::kUsageExitCode;
   }
+  if (!video.empty()) {
+    if (script.empty() && render.empty()) {
+      std::cerr << "ondascope: --video goes with --script or --render (it records a run)\n";
+      return host::kUsageExitCode;
+    }
+    const std::string problem = host::VideoOutputProblem(video);
+    if (!problem.empty()) {
+      std::cerr << "ondascope: --video: " << problem << '\n';
+      return host::kUsageExitCode;
+    }
+  }
   host::MachineSetup setup;
   setup.executable = OwnExecutable(argv[0]);
   for (const std::string& entry : dosEnvironment) {
@@ -166,10 +182,18 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i + 1 < tapArguments.size(); i += 2) {
     sound.taps.emplace_back(tapArguments[i], tapArguments[i + 1]);
   }
+  // The program's start, for every run that shows the panel.
+  startRequest.playDevice = sound.device;
+  startRequest.mixingRate = sound.rate;
+  // Detection runs inside the program: a device its card cannot serve is refused there.
+  startRequest.deviceRefused = [](std::uint8_t device) {
+    host::SayDeviceRefused(device, std::cerr);
+  };
   if (!render.empty() && script.empty()) {
     host::RenderOptions options;
     options.output = render;
     options.sound = sound;
+    options.video = video;
     if (seconds >= 0) options.duration = std::llround(seconds * 1e9);
     return host::RunRender(setup, options);
   }
@@ -182,19 +206,14 @@ int main(int argc, char** argv) {
     std::cerr << "ondascope: --tap goes with --render\n";
     return host::kUsageExitCode;
   }
-  startRequest.playDevice = sound.device;
-  startRequest.mixingRate = sound.rate;
-  // Detection runs inside the program: a device its card cannot serve is refused there.
-  startRequest.deviceRefused = [](std::uint8_t device) {
-    host::SayDeviceRefused(device, std::cerr);
-  };
   if (!script.empty()) {
     host::ScriptRunOptions options;
     options.finalScreenshot = screenshot;
-    if (render.empty()) return host::RunScriptFile(setup, script, options);
+    if (render.empty() && video.empty()) return host::RunScriptFile(setup, script, options);
     host::RenderOptions recording;
     recording.output = render;
     recording.sound = sound;
+    recording.video = video;
     return host::RunScriptRecording(setup, script, options, recording);
   }
   // A plain run opens the window; with --screenshot it runs offline and quits at once.

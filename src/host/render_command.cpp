@@ -10,6 +10,7 @@
 #include "engine/song_scan.h"
 #include "foundation/settings.h"
 #include "host/sound_recording.h"
+#include "host/video_recording.h"
 
 namespace host {
 
@@ -54,6 +55,58 @@ struct RecordingFailed {
   std::string reason;
 };
 
+// A run with the speakers recorded into the WAV, the taps and the video that `render` asks
+// for, from the program's start to the end of the run; `length` (0 unknown) for the progress.
+int RunRecorded(const std::function<int(const ScriptRunOptions&)>& runScript,
+                ScriptRunOptions options, const RenderOptions& render, pc::TimeNs length) {
+  std::unique_ptr<MixRecording> recording;
+  std::unique_ptr<VideoRecording> video;
+  TapSet taps;
+  std::string error;
+  bool written = true;
+  options.prepare = [&](pc::Machine& machine) {
+    recording = MixRecording::Start(machine, render.output, error);
+    if (!recording) throw RecordingFailed{error};
+    if (!taps.Start(machine, render.sound, error)) {
+      recording.reset();
+      taps = TapSet{};
+      throw RecordingFailed{"--tap: " + error};
+    }
+    if (render.video.empty()) return;
+    video =
+        VideoRecording::Start(machine, render.video, *FindVideoFormat(render.video), length, error);
+    if (!video) {
+      recording.reset();
+      taps = TapSet{};
+      throw RecordingFailed{"--video: " + error};
+    }
+    recording->SetListener(
+        [&video](std::span<const std::int16_t> frames) { video->AddSound(frames); });
+  };
+  options.timeAdvanced = [&](pc::Machine&, pc::TimeNs) {
+    if (recording) recording->Pump();
+  };
+  // The recordings hold on to the machine's speakers and timers: they end before it does.
+  options.finished = [&](pc::Machine&) {
+    written = recording->Finish(error) && taps.Finish(error);
+    if (video) written = video->Finish(error) && written;
+    video.reset();
+    recording.reset();
+  };
+  int exitCode = 1;
+  try {
+    exitCode = runScript(options);
+  } catch (const RecordingFailed& failed) {
+    std::cerr << "ondascope: " << failed.reason << '\n';
+    return 1;
+  }
+  if (!written) {
+    std::cerr << "ondascope: " << error << '\n';
+    return 1;
+  }
+  return exitCode;
+}
+
 }  // namespace
 
 std::vector<std::filesystem::path> DemoSongPlaces(const std::filesystem::path& executable) {
@@ -69,22 +122,55 @@ std::optional<std::filesystem::path> FindDemoSong(const std::filesystem::path& e
   return std::nullopt;
 }
 
+namespace {
+
+// A render without a FILE plays the demo song, and says so; false when there is none.
+bool NameTheSong(MachineSetup& setup) {
+  if (!setup.fileArguments.empty()) return true;
+  std::error_code error;
+  const auto executable = std::filesystem::absolute(setup.executable, error);
+  const auto demo = FindDemoSong(executable);
+  if (!demo) {
+    std::cerr << "ondascope: no FILE given, and no demo song (looked for";
+    for (const auto& place : DemoSongPlaces(executable)) std::cerr << ' ' << place.string();
+    std::cerr << "); name a module: ondascope --render OUT.wav FILE\n";
+    return false;
+  }
+  std::cerr << "ondascope: no FILE given; rendering the demo song, " << demo->string() << '\n';
+  setup.fileArguments = {demo->string()};
+  return true;
+}
+
+// The whole program with the panel, as a script with no commands of its own that quits when
+// the time is up or the song has ended.
+int RunPanelRecording(MachineSetup setup, const RenderOptions& options) {
+  if (!NameTheSong(setup)) return 1;
+  std::vector<ScriptCommand> commands;
+  ScriptRunOptions run;
+  if (options.duration) {
+    ScriptCommand quit;
+    quit.kind = ScriptCommand::Kind::kQuit;
+    quit.time = *options.duration;
+    commands.push_back(quit);
+  } else {
+    // The flag stands from before the song starts: the end counts once it has played.
+    run.quitWhen = [started = false]() mutable {
+      if (playing && sequencer.songEnded == 0) started = true;
+      return started && sequencer.songEnded != 0;
+    };
+  }
+  return RunRecorded(
+      [&](const ScriptRunOptions& recorded) { return RunScript(setup, commands, recorded); }, run,
+      options, options.duration.value_or(0));
+}
+
+}  // namespace
+
 int RunRender(const MachineSetup& given, const RenderOptions& options) {
+  if (!options.video.empty()) return RunPanelRecording(given, options);
   MachineSetup setup = given;
   setup.quiet = true;
-  if (setup.fileArguments.empty()) {
-    std::error_code error;
-    const auto executable = std::filesystem::absolute(setup.executable, error);
-    const auto demo = FindDemoSong(executable);
-    if (!demo) {
-      std::cerr << "ondascope: no FILE given, and no demo song (looked for";
-      for (const auto& place : DemoSongPlaces(executable)) std::cerr << ' ' << place.string();
-      std::cerr << "); name a module: ondascope --render OUT.wav FILE\n";
-      return 1;
-    }
-    std::cerr << "ondascope: no FILE given; rendering the demo song, " << demo->string() << '\n';
-    setup.fileArguments = {demo->string()};
-  }
+  if (!NameTheSong(setup)) return 1;
   const std::string file = setup.fileArguments.front();
   auto machine = MakeMachine(setup);
   pc::MachineBinding binding(*machine);
@@ -153,39 +239,11 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
 
 int RunScriptRecording(const MachineSetup& setup, const std::filesystem::path& script,
                        ScriptRunOptions options, const RenderOptions& render) {
-  std::unique_ptr<MixRecording> recording;
-  TapSet taps;
-  std::string error;
-  bool written = true;
-  options.prepare = [&](pc::Machine& machine) {
-    recording = MixRecording::Start(machine, render.output, error);
-    if (!recording) throw RecordingFailed{error};
-    if (!taps.Start(machine, render.sound, error)) {
-      recording.reset();
-      taps = TapSet{};
-      throw RecordingFailed{"--tap: " + error};
-    }
-  };
-  options.timeAdvanced = [&](pc::Machine&, pc::TimeNs) {
-    if (recording) recording->Pump();
-  };
-  // The recordings hold on to the machine's speakers: they end before the machine does.
-  options.finished = [&](pc::Machine&) {
-    written = recording->Finish(error) && taps.Finish(error);
-    recording.reset();
-  };
-  int exitCode = 1;
-  try {
-    exitCode = RunScriptFile(setup, script, options);
-  } catch (const RecordingFailed& failed) {
-    std::cerr << "ondascope: " << failed.reason << '\n';
-    return 1;
-  }
-  if (!written) {
-    std::cerr << "ondascope: " << error << '\n';
-    return 1;
-  }
-  return exitCode;
+  const auto commands = LoadScript(script);
+  if (!commands) return 2;
+  return RunRecorded(
+      [&](const ScriptRunOptions& recorded) { return RunScript(setup, *commands, recorded); },
+      std::move(options), render, ScriptLength(*commands));
 }
 
 }  // namespace host

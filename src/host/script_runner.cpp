@@ -54,6 +54,11 @@ class ScriptRun final : public pc::Pacer {
 
   TimeNs WaitUntil(TimeNs now, TimeNs nextDue) override {
     if (options_.timeAdvanced) options_.timeAdvanced(machine_, now);
+    if (options_.quitWhen && !quitting_ && options_.quitWhen()) {
+      Quit(now);
+      Arm();
+      nextDue = std::min(nextDue, machine_.scheduler().NextDue(true));
+    }
     if (nextDue == pc::kNever) {
       throw pc::MachineStuck{"the program waits, but no timer or device will ever wake it"};
     }
@@ -73,7 +78,7 @@ class ScriptRun final : public pc::Pacer {
     const TimeNs now = machine_.clock().Now();
     FeedTyping();
     while (next_ < commands_.size() && commands_[next_].time <= now) Execute(commands_[next_++]);
-    if (next_ == commands_.size() && !quitting_) Quit(now);
+    if (next_ == commands_.size() && !quitting_ && !options_.quitWhen) Quit(now);
     if (quitting_ && now >= quitAt_ + kQuitGrace) {
       throw ScriptStopped{"the program did not end within " + Seconds(kQuitGrace) +
                           " s of machine time after quit"};
@@ -85,7 +90,7 @@ class ScriptRun final : public pc::Pacer {
     TimeNs due = pc::kNever;
     if (next_ < commands_.size()) {
       due = commands_[next_].time;
-    } else if (!quitting_) {
+    } else if (!quitting_ && !options_.quitWhen) {
       due = machine_.clock().Now();  // an empty script quits at once
     }
     if (quitting_) due = std::min(due, quitAt_ + kQuitGrace);
@@ -240,22 +245,41 @@ int RunScript(const MachineSetup& setup, const std::vector<ScriptCommand>& comma
   return run.Failed() ? 1 : exitCode;
 }
 
-int RunScriptFile(const MachineSetup& setup, const std::filesystem::path& script,
-                  const ScriptRunOptions& options) {
+namespace {
+bool ReadScript(const std::filesystem::path& script, std::string& text) {
   std::ifstream file(script, std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   std::error_code ignored;
-  if (!file.is_open() || file.bad() || std::filesystem::is_directory(script, ignored)) {
+  return file.is_open() && !file.bad() && !std::filesystem::is_directory(script, ignored);
+}
+}  // namespace
+
+std::optional<std::vector<ScriptCommand>> LoadScript(const std::filesystem::path& script) {
+  std::string text;
+  if (!ReadScript(script, text)) {
     std::cerr << "ondascope: cannot read the script " << script.string() << '\n';
-    return 2;
+    return std::nullopt;
   }
   std::vector<ScriptCommand> commands;
   std::string error;
   if (!ParseScript(text, commands, error)) {
     std::cerr << "ondascope: " << script.string() << ", " << error << '\n';
-    return 2;
+    return std::nullopt;
   }
-  return RunScript(setup, commands, options);
+  return commands;
+}
+
+pc::TimeNs ScriptLength(const std::vector<ScriptCommand>& commands) {
+  TimeNs length = 0;
+  for (const ScriptCommand& command : commands) length = std::max(length, command.time);
+  return length;
+}
+
+int RunScriptFile(const MachineSetup& setup, const std::filesystem::path& script,
+                  const ScriptRunOptions& options) {
+  const auto commands = LoadScript(script);
+  if (!commands) return 2;
+  return RunScript(setup, *commands, options);
 }
 
 }  // namespace host

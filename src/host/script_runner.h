@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "host/machine_setup.h"
@@ -20,6 +21,9 @@ struct ScriptRunOptions {
   std::function<void(pc::Machine&, pc::TimeNs now)> timeAdvanced;
   // Once the run is over, after the last `timeAdvanced` and while the machine still exists.
   std::function<void(pc::Machine&)> finished;
+  // Asked each time the program waits; once it answers true the run quits as `quit` does.
+  // With it, the run does not quit by itself after the last command.
+  std::function<bool()> quitWhen;
 };
 
 // Runs the program in offline time with the commands as host input at their machine times:
@@ -33,5 +37,11 @@ int RunScript(const MachineSetup& setup, const std::vector<ScriptCommand>& comma
 // standard error before anything runs, with exit code 2.
 int RunScriptFile(const MachineSetup& setup, const std::filesystem::path& script,
                   const ScriptRunOptions& options = {});
+
+// A script file's commands, read once (it may be a pipe); a file that cannot be read or a
+// malformed line is reported on standard error, and the answer is empty.
+std::optional<std::vector<ScriptCommand>> LoadScript(const std::filesystem::path& script);
+// The machine time of the last command, or 0.
+pc::TimeNs ScriptLength(const std::vector<ScriptCommand>& commands);
 
 }  // namespace host

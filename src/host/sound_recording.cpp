@@ -7,9 +7,12 @@ namespace host {
 std::unique_ptr<MixRecording> MixRecording::Start(pc::Machine& machine,
                                                   const std::filesystem::path& path,
                                                   std::string& error) {
-  auto writer =
-      WavWriter::Create(path, pc::OutputMix::kRateHz, 2, WavWriter::Sample::kSigned16, error);
-  if (!writer) return nullptr;
+  std::unique_ptr<WavWriter> writer;
+  if (!path.empty()) {
+    writer =
+        WavWriter::Create(path, pc::OutputMix::kRateHz, 2, WavWriter::Sample::kSigned16, error);
+    if (!writer) return nullptr;
+  }
   // What the speakers played before now is not part of the recording.
   pc::OutputMix& mix = machine.outputMix();
   mix.SetSink(nullptr);
@@ -20,8 +23,11 @@ std::unique_ptr<MixRecording> MixRecording::Start(pc::Machine& machine,
 
 MixRecording::MixRecording(pc::Machine& machine, std::unique_ptr<WavWriter> writer)
     : machine_(machine), writer_(std::move(writer)) {
-  machine_.outputMix().SetSink(
-      [this](std::span<const std::int16_t> frames) { writer_->Write(frames); });
+  machine_.outputMix().SetSink([this](std::span<const std::int16_t> frames) {
+    frames_ += static_cast<std::int64_t>(frames.size() / 2);
+    if (writer_) writer_->Write(frames);
+    if (listener_) listener_(frames);
+  });
 }
 
 MixRecording::~MixRecording() {
@@ -38,10 +44,11 @@ bool MixRecording::Finish(std::string& error) {
     Pump();
     machine_.outputMix().Flush();
     machine_.outputMix().SetSink(nullptr);
-    writer_->Close();
+    if (writer_) writer_->Close();
   }
-  if (!writer_->error().empty()) error = writer_->error();
-  return writer_->error().empty();
+  if (!writer_ || writer_->error().empty()) return true;
+  error = writer_->error();
+  return false;
 }
 
 std::unique_ptr<TapRecording> TapRecording::Start(pc::OutputMix& mix, std::string_view name,

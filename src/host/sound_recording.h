@@ -15,7 +15,8 @@ namespace host {
 
 // Records the machine's speakers into a 16-bit stereo 48 kHz WAV while the machine runs. The
 // file starts at the moment recording starts; call Pump from the run loop (after each Halt is
-// fine: it costs nothing when little time has passed) and Finish at the end.
+// fine: it costs nothing when little time has passed) and Finish at the end. With an empty
+// path there is no WAV, only the listener.
 class MixRecording {
  public:
   static std::unique_ptr<MixRecording> Start(pc::Machine& machine,
@@ -26,15 +27,19 @@ class MixRecording {
 
   // Renders the speakers up to the machine's current time.
   void Pump();
+  // Also hands every frame recorded from now on to `listener` (a video's sound track).
+  void SetListener(pc::OutputMix::Sink listener) { listener_ = std::move(listener); }
   // Renders up to now, writes what is left and closes the file; false (and why) on failure.
   bool Finish(std::string& error);
-  std::int64_t frames() const { return writer_->frames(); }
+  std::int64_t frames() const { return frames_; }
 
  private:
   MixRecording(pc::Machine& machine, std::unique_ptr<WavWriter> writer);
 
   pc::Machine& machine_;
-  std::unique_ptr<WavWriter> writer_;
+  std::unique_ptr<WavWriter> writer_;  // nullptr without a WAV
+  pc::OutputMix::Sink listener_;
+  std::int64_t frames_ = 0;
   bool finished_ = false;
 };
 

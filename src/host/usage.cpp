@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <unistd.h>
+
+#include "host/video_format.h"
 #include "pc/cpu_presets.h"
 
 namespace host {
@@ -67,6 +70,23 @@ CLI::Validator CpuPresetName() {
         return "\"" + word + "\" is not one of " + CpuPresetNames();
       },
       "PRESET");
+}
+
+std::string VideoOutputProblem(const std::filesystem::path& path) {
+  const std::string name = "\"" + path.string() + "\"";
+  if (FindVideoFormat(path) == nullptr) {
+    return name + " does not end in " + VideoExtensions() + ", the formats it can write";
+  }
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return name + " is a folder";
+  const std::filesystem::path folder =
+      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  if (!std::filesystem::is_directory(folder, error)) {
+    return name + " cannot be written: there is no folder " + folder.string();
+  }
+  const bool exists = std::filesystem::exists(path, error);
+  if (access((exists ? path : folder).c_str(), W_OK) != 0) return name + " cannot be written";
+  return {};
 }
 
 int ParseFailed(const CLI::App& app, const CLI::ParseError& error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <string>
 
 namespace host {
@@ -17,6 +18,10 @@ CLI::Validator DecimalNumberUpTo(double max);
 // The processors of `--cpu`, and a validator that takes only their names.
 std::string CpuPresetNames();
 CLI::Validator CpuPresetName();
+
+// Why a video cannot be written to `path` (an extension no format has, a folder that does not
+// exist or cannot be written), or nothing.
+std::string VideoOutputProblem(const std::filesystem::path& path);
 
 // What the command line's parse failed with: help and version as asked (exit code 0), anything
 // else as one line naming the option, and kUsageExitCode.

@@ -11,6 +11,7 @@
 #include "app/program.h"
 #include "host/audio_output.h"
 #include "host/capture_line_input.h"
+#include "host/frame_clock.h"
 #include "host/pointer_sync.h"
 #include "host/realtime_pacer.h"
 #include "host/window.h"
@@ -137,13 +138,8 @@ class RealtimeSession final : public HostWaiter {
     return hooks;
   }
 
-  // Frames start on whole seconds, as the card's retrace does.
   TimeNs NextFrame(TimeNs after) const {
-    const TimeNs hz = machine_.vga().crtc().CurrentTiming().refreshHz;
-    const TimeNs frame =
-        after / pc::kNsPerSecond * hz + (after % pc::kNsPerSecond) * hz / pc::kNsPerSecond;
-    const TimeNs next = frame + 1;
-    return next / hz * pc::kNsPerSecond + ((next % hz) * pc::kNsPerSecond + hz - 1) / hz;
+    return NextFrameStart(after, machine_.vga().crtc().CurrentTiming().refreshHz);
   }
 
   void OnFrame(TimeNs due) {

@@ -28,7 +28,11 @@ void Scheduler::Arm(TimerId id, TimeNs due) {
   if (due >= timer.due) stale_ = true;
   timer.due = due;
   if (!stale_) {
-    if (due < earliestAll_) earliestAll_ = due;
+    if (timer.kind == Kind::kObserver) {
+      earliestObserver_ = std::min(earliestObserver_, due);
+    } else {
+      earliestAll_ = std::min(earliestAll_, due);
+    }
     if (timer.kind == Kind::kHardware && due < earliestHardware_) earliestHardware_ = due;
   }
 }
@@ -40,9 +44,13 @@ void Scheduler::Disarm(TimerId id) {
 }
 
 void Scheduler::Refresh() const {
-  earliestHardware_ = earliestAll_ = kNever;
+  earliestHardware_ = earliestAll_ = earliestObserver_ = kNever;
   for (const Timer& t : timers_) {
     if (!t.inUse) continue;
+    if (t.kind == Kind::kObserver) {
+      earliestObserver_ = std::min(earliestObserver_, t.due);
+      continue;
+    }
     earliestAll_ = std::min(earliestAll_, t.due);
     if (t.kind == Kind::kHardware) earliestHardware_ = std::min(earliestHardware_, t.due);
   }
@@ -64,11 +72,11 @@ TimeNs Scheduler::NextDue(bool includeHostInput) const {
 
 void Scheduler::RunTimers(TimeNs now, bool includeHostInput) {
   for (;;) {
-    if (NextDue(includeHostInput) > now) return;
+    if (NextDue(includeHostInput) > now && (!includeHostInput || earliestObserver_ > now)) return;
     Timer* earliest = nullptr;
     for (Timer& t : timers_) {
       if (!t.inUse || t.due > now) continue;
-      if (!includeHostInput && t.kind == Kind::kHostInput) continue;
+      if (!includeHostInput && t.kind != Kind::kHardware) continue;
       if (earliest == nullptr || t.due < earliest->due) earliest = &t;
     }
     if (earliest == nullptr) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@ class Scheduler {
  public:
   // Hardware events run at every delivery point; host input only where the program waits or
   // calls a service, so that it never lands between two port accesses of the main program.
-  enum class Kind { kHardware, kHostInput };
+  // An observer runs where host input would, but never wakes a waiting machine: it watches
+  // (a video's frames) without changing when the program runs.
+  enum class Kind { kHardware, kHostInput, kObserver };
   using Callback = std::function<void(TimeNs due)>;
   using TimerId = int;
 
@@ -25,12 +28,15 @@ class Scheduler {
   bool IsArmed(TimerId id) const;
   TimeNs DueTime(TimerId id) const;
 
-  // The earliest armed moment, or kNever.
+  // The earliest armed moment that wakes the machine (observers never do), or kNever.
   TimeNs NextDue(bool includeHostInput) const;
   // Runs every timer due at or before `now`, earliest first; a callback may arm timers again.
-  // Every delivery point asks; most find nothing due.
+  // Every delivery point asks; most find nothing due. Observers run with host input.
   void RunDue(TimeNs now, bool includeHostInput) {
-    if (!stale_ && (includeHostInput ? earliestAll_ : earliestHardware_) > now) return;
+    if (!stale_ &&
+        (includeHostInput ? std::min(earliestAll_, earliestObserver_) : earliestHardware_) > now) {
+      return;
+    }
     RunTimers(now, includeHostInput);
   }
 
@@ -48,7 +54,8 @@ class Scheduler {
   void RunTimers(TimeNs now, bool includeHostInput);
   std::vector<Timer> timers_;
   mutable TimeNs earliestHardware_ = kNever;
-  mutable TimeNs earliestAll_ = kNever;
+  mutable TimeNs earliestAll_ = kNever;  // hardware and host input
+  mutable TimeNs earliestObserver_ = kNever;
   mutable bool stale_ = false;
 };
 

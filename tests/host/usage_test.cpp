@@ -40,6 +40,11 @@ TEST(Usage, EveryMistakeIsOneShortLineAndExitCode2) {
       {"--dos-env =x", "--dos-env takes NAME=VALUE"},
       {"--dos-child nonsense", "--dos-child: not a handoff of the machine"},
       {"--seconds 2 --script x.txt", "--seconds"},
+      {"--video clip.avi" + wav, "--video: \"clip.avi\" does not end in .mp4, .mkv or .webm"},
+      {"--video clip" + wav, "--video"},
+      {"--video /no/such/folder/clip.mp4" + wav, "--video: \"/no/such/folder/clip.mp4\" cannot"},
+      {"--video '" + dir.path().string() + "'" + wav, "--video"},
+      {"--video clip.mp4", "--video goes with --script or --render"},
   };
   for (const Case& c : cases) {
     // Nothing runs, so the standard output stays empty.
