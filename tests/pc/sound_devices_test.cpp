@@ -1,7 +1,9 @@
 // The machine's sound devices as the program drives them, heard through the speakers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -115,6 +117,44 @@ void SendStereoInOneFrame(std::uint8_t first, std::uint8_t second) {
   Out(0x378, first);
   Out(0x37A, 0xFD);
   Out(0x378, 0xFF);
+}
+
+// Each output an amplifier received, left at a level as a paused song leaves it: behind the
+// coupling capacitor the level fades to silence instead of staying as an offset.
+TEST(OutputMix, AHeldLevelOfEachCoupledOutputFadesToSilence) {
+  struct Case {
+    const char* name;
+    std::function<void()> hold;
+  };
+  const std::vector<Case> cases = {
+      {"lpt dacs as a paused lptstereo song leaves them",
+       [] {
+         Out(0x378, 0x80 + 17);  // +4,352
+         Out(0x278, 0x80 + 25);  // +6,400
+       }},
+      {"stereo-in-one", [] { SendStereoInOneFrame(0xE0, 0x10); }},
+  };
+  for (const Case& c : cases) {
+    Machine machine;
+    MachineBinding binding(machine);
+    SpeakerCapture capture(machine.outputMix());
+    int frames = 0;
+    StartTimerFrames(27, [&frames, &c] {
+      if (frames++ < 4419) c.hold();
+    });
+    RunFor(machine, 100 * kNsPerMillisecond);
+    std::size_t rendered = capture.RenderUpTo(machine.clock().Now());
+    int loudest = 0;
+    for (std::size_t f = rendered - 48; f < rendered; ++f) {
+      loudest = std::max({loudest, std::abs(capture.Left(f)), std::abs(capture.Right(f))});
+    }
+    EXPECT_GT(loudest, 1000) << c.name << ": heard at first";
+    RunFor(machine, 600 * kNsPerMillisecond);
+    rendered = capture.RenderUpTo(machine.clock().Now());
+    for (const int side : {kLeft, kRight}) {
+      EXPECT_NEAR(capture.Mean(side, rendered - 480, rendered), 0, 300) << c.name;
+    }
+  }
 }
 
 TEST(StereoInOne, TheAttachmentDecidesWhoHearsTheDataLines) {
