@@ -95,6 +95,7 @@ void SbDac::Start(const SbTransfer& transfer, TimeNs now) {
   running_ = true;
   stalled_ = false;
   blockEndPending_ = false;
+  restAt_ = kNever;
   samplesLeft_ = std::max<std::uint32_t>(1, transfer.blockSamples);
   Restart(now);
   if (transfer.kind == SbTransfer::Kind::kSilence) SetLevel(0, 0, now);
@@ -124,6 +125,7 @@ void SbDac::DirectOutput(std::uint8_t value, TimeNs now) {
     tap_.SetFormat(1, 8, 0);
   }
   tap_.Record(now, value);
+  restAt_ = kNever;
   SetLevel(LevelOfByte(value), LevelOfByte(value), now);
 }
 
@@ -141,8 +143,18 @@ void SbDac::UpdateTapFormat() {
 }
 
 void SbDac::RenderTo(TimeNs now) {
-  if (rendering_ || !running_ || stalled_) return;
-  if (blockEndPending_ ? blockEndTime_ > now : nextTick_ > now) return;
+  if (rendering_) return;
+  if (running_ && !stalled_ && (blockEndPending_ ? blockEndTime_ <= now : nextTick_ <= now)) {
+    RenderRuns(now);
+  }
+  if ((!running_ || stalled_) && restAt_ <= now) {
+    const TimeNs at = restAt_;
+    restAt_ = kNever;
+    SetLevel(0, 0, at);
+  }
+}
+
+void SbDac::RenderRuns(TimeNs now) {
   rendering_ = true;
   for (;;) {
     if (blockEndPending_) {
@@ -215,6 +227,7 @@ void SbDac::RenderChunk(TimeNs now) {
     blockEndTime_ = nextTick_;
   } else if (played < count) {
     stalled_ = true;  // the channel cannot deliver: wait for it at this tick
+    restAt_ = TickTime(tickIndex_ + 1);
   }
 }
 
@@ -284,8 +297,8 @@ void SbDac::Play(std::size_t ticks) {
   // Ticks are at least the clock's whole period apart; bytes and words are 16-bit levels.
   const OutputMix::RunFacts facts{numeratorNs_ / denominator_, true};
   outputMix_.SetLevels(left_, right_, std::span<const TimeNs>(times_.data(), ticks),
-                      std::span<const std::int32_t>(lefts_.data(), ticks),
-                      std::span<const std::int32_t>(rights, ticks), facts);
+                       std::span<const std::int32_t>(lefts_.data(), ticks),
+                       std::span<const std::int32_t>(rights, ticks), facts);
 }
 
 // SB Pro stereo: one byte a tick, to the sides in turn; the tap hears each completed pair.
@@ -323,6 +336,7 @@ void SbDac::FinishBlock() {
     tickIndex_ = 0;
   } else {
     running_ = false;
+    if (transfer_.kind == SbTransfer::Kind::kOutput) restAt_ = TickTime(tickIndex_ + 1);
   }
   blockEnd_(transfer_.interrupt16);
 }
@@ -351,6 +365,7 @@ void SbDac::ArmTimer() {
 void SbDac::DmaChanged(TimeNs now) {
   if (running_ && stalled_ && dma_.Ready(transfer_.dmaChannel)) {
     stalled_ = false;
+    restAt_ = kNever;
     Restart(std::max(nextTick_, now));
   }
   ArmTimer();
