@@ -114,18 +114,21 @@ class OutputMix {
     std::int32_t level = 0;
     bool inUse = false;
   };
-  // The amplifier's input coupling: a one-pole high-pass in 48.16 fixed point.
+  // The amplifier's input coupling: a one-pole high-pass, its state in 2^-12 level units.
   struct HighPass {
     // 2^-11 per sample: a time constant of 2,048 samples (42.7 ms), a corner of 3.7 Hz, as
     // 2.2 µF into a 20 kΩ input; a held level is within 1 % of silence after 0.2 s.
     static constexpr int kShift = 11;
+    static constexpr int kFraction = 12;
+    // Below this the state no longer moves and the filter passes 0.
+    static constexpr std::int64_t kSettled = std::int64_t{1} << kShift;
     std::int64_t y = 0;
     std::int32_t previousX = 0;
     std::int32_t Step(std::int32_t x) {
       if ((x | previousX) == 0 && y == 0) return 0;  // at rest: nothing playing, every sample
-      y += (static_cast<std::int64_t>(x) - previousX) * 65536 - (y >> kShift);
+      y += (static_cast<std::int64_t>(x) - previousX) * (1 << kFraction) - (y >> kShift);
       previousX = x;
-      return static_cast<std::int32_t>((y + 32768) >> 16);
+      return static_cast<std::int32_t>((y + (1 << (kFraction - 1))) >> kFraction);
     }
   };
   // The PC speaker's cone (docs/sound.md): a resonance below which it hardly moves air and a
