@@ -6,15 +6,16 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "foundation/settings.h"
 #include "engine/mixer.h"
 #include "engine/module.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
 #include "engine/sound_card.h"
+#include "foundation/settings.h"
 #include "support/mod_file.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -73,9 +74,12 @@ TEST_P(RenderDevice, TheDemoSongLastsItsTicksAndIsHeard) {
   const double seconds = static_cast<double>(contents.info.frames) / 48000;
   EXPECT_NEAR(seconds, expected, 7 * block) << c.name;
   const std::size_t oneSecond = 2 * 48000;
+  // The speaker's cone carries only its band of the song (400 Hz to 4.5 kHz; RMS 164 in the
+  // quiet second 1), where a song with nothing to play gives RMS 9.
+  const double heard = std::string_view(c.name) == "speaker" ? 100 : 300;
   for (std::size_t start = oneSecond; start + oneSecond < contents.samples.size();
        start += 10 * oneSecond) {
-    EXPECT_GT(testing_support::Rms(contents.samples, start, start + oneSecond), 300)
+    EXPECT_GT(testing_support::Rms(contents.samples, start, start + oneSecond), heard)
         << c.name << " at " << start / oneSecond << " s";
   }
 }
@@ -269,8 +273,10 @@ TEST(Render, BadInputEndsCleanly) {
     EXPECT_LE(contents.info.frames, c.maxSeconds * 48000) << c.arguments;
     EXPECT_GT(contents.info.frames, 0) << c.arguments;
   }
-  // A module without samples on the DAC is exact silence.
-  ASSERT_EQ(RunOndascope(out + "--device lpt --seconds 1 " + Quoted(silent)).exitCode, 0);
+  // A module without samples on the DAC is exact silence (on a machine without a card, whose
+  // detection probes click before the song).
+  ASSERT_EQ(RunOndascope(out + "--card none --device lpt --seconds 1 " + Quoted(silent)).exitCode,
+            0);
   const auto contents = ReadWav(wav);
   EXPECT_EQ(testing_support::Rms(contents.samples, 0, contents.samples.size()), 0);
 }

@@ -49,29 +49,31 @@ double ShareNear(const testing_support::WavContents& wav, double hz) {
 TEST(SpeakerSound, TheCarrierIsUnderOnePercentOfTheDemoSongsPower) {
   TempDir dir;
   const auto wav = dir.path() / "demo.wav";
-  const auto run = RunOndascope("--render '" + wav.string() + "' --device speaker --seconds 20",
-                                true);
+  const auto run =
+      RunOndascope("--render '" + wav.string() + "' --device speaker --seconds 20", true);
   ASSERT_EQ(run.exitCode, 0) << run.text;
   const auto contents = ReadWav(wav);
   EXPECT_LT(ShareNear(contents, kCarrierHz), 0.01);
   EXPECT_GT(testing_support::Rms(contents.samples, 2 * 48000, 2 * 480000), 1000) << "music heard";
 }
 
-// Once started, a song with nothing to play is silence; the start itself (the card's probe
-// released, the cone moving to its mean position) fades within half a second.
+// A song with nothing to play is silence, on a machine whose card detection has played its
+// probes: only the cone's click as the pulses start (its travel to their mean) is heard, and
+// is over within 20 ms.
 TEST(SpeakerSound, ASongWithNothingToPlayIsSilentAfterItsStart) {
   TempDir dir;
   const auto song = dir.path() / "EMPTY.MOD";
   const auto bytes = testing_support::ModFile{}.Bytes();
   std::ofstream(song, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   const auto wav = dir.path() / "empty.wav";
-  const auto run =
-      RunOndascope("--render '" + wav.string() + "' --device speaker '" + song.string() + "'", true);
+  const auto run = RunOndascope(
+      "--render '" + wav.string() + "' --device speaker '" + song.string() + "'", true);
   ASSERT_EQ(run.exitCode, 0) << run.text;
   const auto contents = ReadWav(wav);
   ASSERT_GT(contents.samples.size(), 2u * 48000 * 5);
-  EXPECT_LT(testing_support::Rms(contents.samples, 48000, contents.samples.size()), 30);
+  EXPECT_LT(testing_support::Rms(contents.samples, 2 * 960, contents.samples.size()), 30);
 }
 
 }  // namespace

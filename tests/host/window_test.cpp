@@ -112,12 +112,14 @@ TEST(Window, SpeakerPlaysOnTheAudioDeviceInRealTime) {
     std::memcpy(&sample, bytes.data() + i, 2);
     left.push_back(sample);
   }
-  // Rising edges of the square wave (steps, not the slow return to zero after it). Their
-  // spacing is the tone's pitch; their count its length, half a second and up to the first
-  // event after it, however the host's scheduling spread the sound over the device's blocks.
+  // Rising edges of the square wave (steps, not the cone's slower ringing after them), each
+  // counted once. Their spacing is the tone's pitch; their count its length, half a second and
+  // up to the first event after it, however the host's scheduling spread the sound over the
+  // device's blocks.
   std::vector<std::size_t> rises;
-  for (std::size_t i = 2; i < left.size(); ++i) {
-    if (left[i - 1] < 0 && left[i] >= 0 && left[i] - left[i - 2] > 10000) rises.push_back(i);
+  for (std::size_t i = 4; i < left.size(); ++i) {
+    const bool steep = left[i] - left[i - 4] > 10000;
+    if (steep && (rises.empty() || i - rises.back() > 8)) rises.push_back(i);
   }
   EXPECT_GE(rises.size(), 500u);
   EXPECT_LE(rises.size(), 556u);

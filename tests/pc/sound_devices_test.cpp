@@ -47,7 +47,7 @@ TEST(OutputMix, AcCoupledSourcesLoseTheirConstantPart) {
     SpeakerCapture capture(speakers);
     const auto source = speakers.AddSource(OutputMix::Pan::kCentre, OutputMix::Coupling::kAc);
     speakers.SetLevel(source, 0, 20'000);
-    capture.RenderUpTo(200 * kNsPerMillisecond);
+    capture.RenderUpTo(600 * kNsPerMillisecond);
     EXPECT_EQ(capture.Left(0), 20'000);
     EXPECT_EQ(std::abs(capture.Right(capture.frames() - 1)), coupled ? 0 : 20'000);
   }
@@ -84,6 +84,8 @@ TEST(Pit, NextOutputChangeIsWhereTheOutputFlips) {
 TEST(LptDac, BytesAt44191HzComeOutAtTheirLevelForTheirDuration) {
   Machine machine;
   MachineBinding binding(machine);
+  // The DACs' levels as they reach the amplifier, before its coupling.
+  machine.outputMix().SetAcCoupling(false);
   SpeakerCapture capture(machine.outputMix());
   int sent = 0;
   StartTimerFrames(27, [&sent] {
@@ -142,14 +144,15 @@ TEST(OutputMix, AHeldLevelOfEachCoupledOutputFadesToSilence) {
     StartTimerFrames(27, [&frames, &c] {
       if (frames++ < 4419) c.hold();
     });
-    RunFor(machine, 100 * kNsPerMillisecond);
+    RunFor(machine, 10 * kNsPerMillisecond);
     std::size_t rendered = capture.RenderUpTo(machine.clock().Now());
     int loudest = 0;
     for (std::size_t f = rendered - 48; f < rendered; ++f) {
       loudest = std::max({loudest, std::abs(capture.Left(f)), std::abs(capture.Right(f))});
     }
     EXPECT_GT(loudest, 1000) << c.name << ": heard at first";
-    RunFor(machine, 600 * kNsPerMillisecond);
+    // The writes stop at 100 ms, as a pause leaves the levels.
+    RunFor(machine, 690 * kNsPerMillisecond);
     rendered = capture.RenderUpTo(machine.clock().Now());
     for (const int side : {kLeft, kRight}) {
       EXPECT_NEAR(capture.Mean(side, rendered - 480, rendered), 0, 300) << c.name;
@@ -168,6 +171,8 @@ TEST(StereoInOne, TheAttachmentDecidesWhoHearsTheDataLines) {
     options.lpt1 = c.attachment;
     Machine machine(options);
     MachineBinding binding(machine);
+    // The levels as they reach the amplifier, before its coupling.
+    machine.outputMix().SetAcCoupling(false);
     SpeakerCapture capture(machine.outputMix());
     std::vector<std::pair<int, int>> tapped;
     machine.stereoInOne().tap().SetSink([&tapped](TimeNs, std::span<const std::int16_t> frame) {
@@ -195,6 +200,8 @@ TEST(StereoInOne, TheAttachmentDecidesWhoHearsTheDataLines) {
 TEST(StereoInOne, AutoHandsLpt1BackToThePlainDacWhenTheStrobesStop) {
   Machine machine;
   MachineBinding binding(machine);
+  // The levels as they reach the amplifier, before its coupling.
+  machine.outputMix().SetAcCoupling(false);
   SpeakerCapture capture(machine.outputMix());
   int frame = 0;
   StartTimerFrames(27, [&frame] {
@@ -247,8 +254,8 @@ TEST(PcSpeaker, ModeThreeSquareWaveSoundsWhileGateAndDataBitsAreSet) {
   capture.RenderUpTo(machine.clock().Now());
   int rising = 0;
   for (std::size_t f = 1; f < 480; ++f) {
-    rising +=
-        capture.Left(f - 1) < PcSpeaker::kConeLevel / 2 && capture.Left(f) >= PcSpeaker::kConeLevel / 2;
+    rising += capture.Left(f - 1) < PcSpeaker::kConeLevel / 2 &&
+              capture.Left(f) >= PcSpeaker::kConeLevel / 2;
   }
   EXPECT_NEAR(rising, 10, 1);
   EXPECT_NEAR(capture.Mean(kLeft, 0, 480), PcSpeaker::kConeLevel / 2, 100);
