@@ -6,12 +6,16 @@ ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 DEBIAN_PACKAGES := cmake make g++ pkg-config libcli11-dev libgtest-dev libgmock-dev \
 	libbenchmark-dev libsdl2-dev libsndfile1-dev libpng-dev \
-	console-setup-linux libx11-dev xvfb xauth
+	console-setup-linux libx11-dev xvfb xauth scdoc
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+# `make install` puts the program, its demo song, the desktop entry, the icons and the manual
+# page under $(DESTDIR)$(PREFIX).
+PREFIX ?= /usr/local
+DESTDIR ?=
 # `make run` opens the window on the demo song; RUN_ARGS="song.mod" plays another.
 RUN_ARGS ?=
 
-.PHONY: all deps configure build run test test-plain test-asan bench screenshot clean
+.PHONY: all deps configure build program run test test-plain test-asan bench screenshot install clean
 
 all: build
 
@@ -36,9 +40,13 @@ configure: deps $(BUILD_DIR)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The program and its demo song alone: what `make run` needs, without the tests.
+program: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target ondascope demo_song
+
 # The demo plays through the emulated PC's stereo parallel-port DACs at 44,100 Hz.
 DEMO_ARGS ?= --device lptstereo --rate 44100
-run: build
+run: program
 	$(BUILD_DIR)/ondascope $(DEMO_ARGS) $(if $(RUN_ARGS),$(RUN_ARGS),$(BUILD_DIR)/demo.mod)
 
 test-plain: build
@@ -51,10 +59,17 @@ test-asan: deps $(ASAN_DIR)/CMakeCache.txt
 
 test: test-plain test-asan
 
-# The whole virtual screen while the demo song plays as `make run` plays it, as docs/panel.png.
-screenshot: build
+install: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target ondascope demo_song icons man_page
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# The whole virtual screen while the demo song plays as `make run` plays it, as docs/panel.png,
+# and the picture mode at the same moment, as docs/picture.png.
+screenshot: program
 	cd $(BUILD_DIR) && ./ondascope $(DEMO_ARGS) --script $(CURDIR)/tools/panel_screenshot.txt demo.mod
+	cd $(BUILD_DIR) && ./ondascope $(DEMO_ARGS) --script $(CURDIR)/tools/picture_screenshot.txt demo.mod
 	cp $(BUILD_DIR)/panel.png docs/panel.png
+	cp $(BUILD_DIR)/picture.png docs/picture.png
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DONDASCOPE_BENCHMARKS=ON

@@ -5,20 +5,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/settings.h"
+#include "app/startup.h"
 #include "engine/mixer.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
+#include "foundation/settings.h"
 #include "pc/machine.h"
 
 namespace {
 
 struct MixerSetUp {
   explicit MixerSetUp(std::uint8_t device, std::uint16_t rate) : binding(machine) {
-    settings = Settings{};
-    InitSequencer();
-    EngineDefaults();
-    EngineStartup();
+    ResetProgramRecords();
+    StartEngine(CardSearch::kNone);
     settings.playDevice = device;
     SetMixingRate(rate);
     playback.stereoOutput = device == LptStereoDac || device == Sb16Stereo;

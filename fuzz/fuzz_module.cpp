@@ -2,21 +2,17 @@
 // the pre-scan and plays a few thousand ticks through the mixer. Bytes of the title (which the
 // loader takes as they are) choose the options, the output format and the mixing rate.
 
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 
-#include "foundation/settings.h"
+#include "app/startup.h"
 #include "engine/mixer.h"
 #include "engine/module.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
-#include "pc/machine.h"
+#include "foundation/settings.h"
+#include "fuzz_machine.h"
 
 namespace {
 
@@ -24,39 +20,19 @@ constexpr int kTicks = 3000;
 
 struct Harness {
   Harness() {
-    char folderName[] = "/tmp/ondascope-fuzz-XXXXXX";
-    if (mkdtemp(folderName) == nullptr) abort();
-    folder = folderName;
-    pc::MachineOptions options;
-    options.report = [](std::string_view) {};
-    machine = std::make_unique<pc::Machine>(options);
-    machine->dos().files().MapDrive(2, folder);
-    binding = std::make_unique<pc::MachineBinding>(*machine);
     // The sound buffer is allocated once, as at the program's start.
-    EngineDefaults();
-    EngineStartup();
+    StartEngine(CardSearch::kNone);
   }
-  ~Harness() {
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
-  }
-
-  std::filesystem::path folder;
-  std::unique_ptr<pc::Machine> machine;
-  std::unique_ptr<pc::MachineBinding> binding;
+  FuzzMachine machine;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Harness harness;
-  {
-    std::ofstream file(harness.folder / "FUZZ.MOD", std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  harness.machine.WriteInput("FUZZ.MOD", data, size);
   settings = Settings{};
-  ResetModule();
-  InitSequencer();
+  ResetProgramRecords();
   LoadModule("C:\\FUZZ.MOD");
   ScanSong();
 

@@ -1,13 +1,11 @@
+#include "app/configuration.h"
+
 #include <cstring>
 
-#include "foundation/services.h"
-#include "foundation/settings.h"
 #include "engine/card_detect.h"
 #include "engine/sound_card.h"
-
-Settings settings;
-ShortString programBase;
-ShortString configFileName;
+#include "foundation/services.h"
+#include "foundation/settings.h"
 
 void InitConfiguration() {
   const Palette palette = settings.GuiPalette;

@@ -1,13 +1,13 @@
 #include "app/file_list.h"
 
-#include "foundation/core_state.h"
-#include "foundation/services.h"
-#include "foundation/settings.h"
 #include "app/transport_commands.h"
 #include "engine/module.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
+#include "foundation/core_state.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
 #include "gfx/mouse.h"
 #include "screens/main_panel.h"
 #include "screens/message_boxes.h"
@@ -89,18 +89,40 @@ bool KeepDefective(std::uint8_t code) {
   }
 }
 
-}  // namespace
-
-void BuildFileList() {
+void ClearFileList() {
   fileList.names = {};
   fileList.directoryOf = {};
   fileList.otherDirectories.clear();
   fileList.directory.Clear();
   fileList.count = 0;
   fileList.current = 0;
+}
+
+}  // namespace
+
+void BuildFileList() {
+  ClearFileList();
   const std::size_t arguments = ArgumentCount();
   for (std::size_t i = 1; i <= arguments && fileList.count < kFileListCapacity; ++i) {
     AddMatches(Argument(i), i == 1);
+  }
+  if (fileList.count > 0) NextFile();
+}
+
+void ListFiles(const std::vector<std::string>& paths) {
+  ClearFileList();
+  for (const std::string& path : paths) {
+    if (fileList.count == kFileListCapacity) break;
+    const std::size_t nameStart = NameStart(path);
+    const std::string_view directory = std::string_view(path).substr(0, nameStart);
+    if (directory.size() > ShortString::kCapacity) continue;  // a cut directory names another
+    if (fileList.count == 0) fileList.directory = directory;
+    FileListName& entry = fileList.names[fileList.count];
+    const std::string_view name = std::string_view(path).substr(nameStart, kFileListNameLength);
+    entry.length = static_cast<std::uint8_t>(name.size());
+    name.copy(entry.text.data(), name.size());
+    fileList.directoryOf[fileList.count] = DirectoryNumber(directory);
+    ++fileList.count;
   }
   if (fileList.count > 0) NextFile();
 }

@@ -42,6 +42,9 @@ extern ShortString moduleMask;
 // added when it has no extension), then the first of them that loads is played. A pattern that
 // finds nothing is reported in a message box.
 void BuildFileList();
+// The list made of these full paths (files dropped on the window together), then the first of
+// them that loads is played.
+void ListFiles(const std::vector<std::string>& paths);
 // Directory and name of entry n (1..count).
 std::string FileListPath(std::uint16_t n);
 

@@ -3,9 +3,12 @@
 #include <cstdint>
 
 #include "app/program.h"
+#include "app/selector_loading.h"
+#include "app/transport_commands.h"
+#include "foundation/core_state.h"
 #include "foundation/services.h"
 #include "foundation/settings.h"
-#include "app/transport_commands.h"
+#include "screens/help_viewer.h"
 
 namespace {
 
@@ -19,8 +22,11 @@ constexpr std::uint8_t kPageDown = 0x51;
 
 void HandleExtendedKey(std::uint8_t scanCode) {
   switch (scanCode) {
-    case kF1:  // the help viewer, once it exists; never over the picture
-    case kF3:  // the file selector, likewise
+    case kF1:
+      if (!coreState.pictureMode) OpenHelp();
+      break;
+    case kF3:
+      if (!coreState.pictureMode) LoadFromSelector();
       break;
     case kPageUp:
       PreviousPattern();
@@ -64,8 +70,10 @@ void HandleKeyboard() {
     case '4':
       ToggleVoice(static_cast<std::uint8_t>(key - '0'));
       break;
+    case 'Z':
+      TogglePictureMode();
+      break;
     case 'S':  // the DOS shell, once it exists
-    case 'Z':  // the picture mode, once the picture exists
     default:
       break;
   }

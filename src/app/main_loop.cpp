@@ -1,11 +1,13 @@
-#include "foundation/core_state.h"
 #include "app/keyboard_commands.h"
+#include "app/panel_dispatch.h"
 #include "app/program.h"
+#include "app/selector_loading.h"
+#include "app/transport_commands.h"
+#include "engine/sequencer.h"
+#include "foundation/core_state.h"
 #include "foundation/resident.h"
 #include "foundation/services.h"
 #include "foundation/settings.h"
-#include "app/transport_commands.h"
-#include "engine/sequencer.h"
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
 #include "gfx/palette.h"
@@ -40,6 +42,7 @@ void MainLoopPass() {
   HandleKeyboard();
   HandleMouse();
   AdvanceAtSongEnd();
+  LoadDroppedFiles();
 }
 
 void MainLoop() {
@@ -49,6 +52,7 @@ void MainLoop() {
 }
 
 void LeaveProgram() {
+  if (startRequest.leaving != nullptr) startRequest.leaving();
   if (!coreState.pictureMode) FadeOut(settings.GuiPalette);
   MouseHide();
   MouseDisableEvents();

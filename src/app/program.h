@@ -14,6 +14,8 @@ struct StartRequest {
   std::optional<std::uint8_t> playDevice;
   std::optional<std::uint16_t> mixingRate;
   void (*deviceRefused)(std::uint8_t device) = nullptr;
+  // Told as the program begins to leave, while its last screen still shows (before the fade).
+  void (*leaving)() = nullptr;
 };
 extern StartRequest startRequest;
 

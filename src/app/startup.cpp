@@ -1,55 +1,63 @@
 #include <cstring>
+#include <string>
 
-#include "foundation/core_state.h"
+#include "app/configuration.h"
 #include "app/file_list.h"
 #include "app/keyboard_commands.h"
-#include "engine/line_in.h"
 #include "app/program.h"
-#include "foundation/resident.h"
-#include "foundation/services.h"
-#include "foundation/settings.h"
+#include "app/selector_loading.h"
+#include "app/startup.h"
 #include "engine/device_table.h"
+#include "engine/line_in.h"
 #include "engine/module.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
+#include "foundation/core_state.h"
+#include "foundation/resident.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
 #include "gfx/soft_cursor.h"
 #include "pc/program_interface.h"
+#include "screens/dialog_parts.h"
+#include "screens/help_viewer.h"
+#include "screens/file_selector.h"
 #include "screens/main_panel.h"
 #include "visuals/lights.h"
 #include "visuals/main_screen.h"
+#include "visuals/scope_buffer.h"
 #include "visuals/spectrum.h"
 #include "visuals/status_fields.h"
 #include "visuals/status_panel.h"
 #include "widgets/buttons.h"
+#include "widgets/choice_lists.h"
+#include "widgets/slider.h"
 
-CoreState coreState;
-std::uint8_t* scopeBuffer = nullptr;
 StartRequest startRequest;
 
 namespace {
 
-// Every subsystem's start-up initialisation, in the order later steps rely on.
+// The help pages from the program file; a program file without them does not start.
+void ReadHelpOrStop() {
+  std::string programFile(programBase.View());
+  programFile += ".exe";
+  if (ReadHelpData(programFile, helpPages)) return;
+  WriteLine(kHelpNotFoundText);
+  RestoreResidentVector();
+  EndProgram(0);
+}
+
+// Every subsystem's start-up initialisation. The record resets touch no hardware, so they come
+// first; the machine sees the cursor shape, the resident mark, the engine's start in that order.
 void InitSubsystems() {
-  // The run-time environment starts with its records cleared, as a freshly loaded program has.
-  coreState = CoreState{};
-  scopeBuffer = nullptr;
-  ResetModule();
-  InitSequencer();
-  InitMouse();
+  ResetProgramRecords();
+  ResetPanelRecords();
   SetTextCursorShape(6, 7);
-  InitGraphics();
-  InitButtonToolkit();
   ResidentCheck();
-  EngineDefaults();
-  InitSpectrum();
-  InitLights();
-  InitConfiguration();
-  InitLevelLights();
-  InitStatusPanel();
-  EngineStartup();
+  StartEngine(CardSearch::kDetect);
+  ReadHelpOrStop();
 }
 
 // The host's wishes over the defaults.
@@ -82,6 +90,44 @@ void BuildPanel() {
 
 }  // namespace
 
+void ResetProgramRecords() {
+  coreState = CoreState{};
+  scopeBuffer = nullptr;
+  ResetModule();
+  InitSequencer();
+  InitLineIn();
+}
+
+void ResetPanelRecords() {
+  InitMouse();
+  InitGraphics();
+  InitButtonToolkit();
+  InitSliders();
+  InitChoiceLists();
+  InitDialogs();
+  InitSpectrum();
+  InitLights();
+  SetSelectorColours(4, 5, 7, 5, 4);
+  InitLevelLights();
+  ResetSelectorLoading();
+  InitStatusPanel();
+}
+
+void StartEngine(CardSearch search) {
+  EngineDefaults();
+  if (search == CardSearch::kDetect) {
+    InitConfiguration();
+  } else {
+    settings = Settings{};
+  }
+  EngineStartup();
+}
+
+void StartWithoutPanel() {
+  ResetProgramRecords();
+  StartEngine(CardSearch::kDetect);
+}
+
 void StartProgram() {
   InitSubsystems();
   ApplyStartRequest();
@@ -103,11 +149,10 @@ void ProgramMain() {
   StartProgram();
   MainLoop();
 
-  if (playing) {
-    StopPlayback();
-  } else if (lineInMode) {
-    StopLineIn();
-  }
+  // Both, should both run: sampling left on would keep the program's handler in the card's
+  // vector after the program is gone.
+  if (playing) StopPlayback();
+  if (lineInMode) StopLineIn();
   if (coreState.moduleLoaded) FreeModule();
   PoolFree(scopeBuffer);
   scopeBuffer = nullptr;

@@ -1,19 +1,20 @@
 #include "app/transport_commands.h"
 
-#include "foundation/core_state.h"
 #include "app/file_list.h"
+#include "app/panel_dispatch.h"
 #include "engine/line_in.h"
-#include "foundation/services.h"
-#include "foundation/settings.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
+#include "foundation/core_state.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
 #include "gfx/mouse.h"
 #include "gfx/palette.h"
 #include "screens/main_panel.h"
 #include "screens/message_boxes.h"
-#include "visuals/picture.h"
 #include "visuals/main_screen.h"
 #include "visuals/panel_parts.h"
+#include "visuals/picture.h"
 #include "widgets/buttons.h"
 
 namespace {
@@ -33,10 +34,25 @@ void ApplyRateIfPlaying() {
   if (playing) SetMixingRate(settings.mixingRate);
 }
 
+// Out of the picture mode: the buttons, the panel's screen, the cursor and the palette back.
+void BackToPanel() {
+  EnableAllButtons();
+  MatchTransportToState();
+  RedrawScreen();
+  MouseShow();
+  RedrawAllButtons();
+  ShowPanelPalette();
+}
+
 }  // namespace
 
 void EndPauseAndSampling() {
-  if (coreState.pictureMode) return;
+  // Over the picture only the buttons are left alone: a load there must still end the
+  // sampling, or the card would record beside the music it plays.
+  if (coreState.pictureMode) {
+    if (lineInMode) StopLineIn();
+    return;
+  }
   MouseHide();
   if (coreState.paused) UnlatchButton(pauseButton);
   if (lineInMode) StopSampling();
@@ -138,15 +154,7 @@ void ToggleVoice(std::uint8_t voice) {
 void TogglePictureMode() {
   const bool leaving = coreState.pictureMode;
   coreState.pictureMode = !leaving;
-  if (leaving) {
-    EnableAllButtons();
-    MatchTransportToState();
-    RedrawScreen();
-    MouseShow();
-    RedrawAllButtons();
-    ShowPanelPalette();
-    return;
-  }
+  if (leaving) return BackToPanel();
   if (PoolLargestFree() < kPictureMemoryBytes) {
     coreState.pictureMode = false;
     MessageBox(kNotEnoughMemoryText);
@@ -156,5 +164,9 @@ void TogglePictureMode() {
   FadeOut(settings.GuiPalette);
   MouseHide();
   DisableAllButtons();
-  LoadPicture();
+  if (!LoadPicture()) {
+    // Without its picture the program file cannot show the mode: back as on leaving it.
+    coreState.pictureMode = false;
+    BackToPanel();
+  }
 }

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "foundation/resident.h"
-#include "foundation/services.h"
 #include "engine/card_io.h"
 #include "engine/sound_card.h"
+#include "foundation/resident.h"
+#include "foundation/services.h"
 #include "pc/program_interface.h"
 
 namespace {

@@ -84,7 +84,7 @@ void ServeCardInterrupt(CardMode mode) {
   // of the older cards leave the request for a later device.
   if (filterToggleRequest && mode != CardMode::kSb && mode != CardMode::kSb20 &&
       mode != CardMode::kSb20OnSb16) {
-    ToggleOutputFilter();
+    ApplyOutputFilter();
     filterToggleRequest = false;
   }
   const std::uint16_t length = CardBlockLength(mode);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "pc/vector_table.h"
+#include "pc/program_types.h"
 
 enum class CardMode : std::uint8_t {
   kSb,          // `SoundBlaster` on any card: 8-bit single-cycle, re-armed each block

@@ -1,13 +1,13 @@
 // The card devices' start and stop, and the card half of `SbPlusLptDac`.
 #include "engine/card_output.h"
 
-#include "foundation/services.h"
-#include "foundation/settings.h"
 #include "engine/card_io.h"
 #include "engine/card_modes.h"
 #include "engine/mixer.h"
 #include "engine/playback.h"
 #include "engine/sound_card.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
 
 namespace {
 

@@ -13,7 +13,7 @@ constexpr DeviceInfo kDevices[kDeviceCount] = {
     {"DAC on LPT", "LPT DAC Mono", false, FrameFormat::kMono8, 2000, 44100},
     {"Stereo DAC on LPT", "LPT DAC St", false, FrameFormat::kStereo8, 2000, 44100},
     {"Stereo-In-One", "Stereo in One", false, FrameFormat::kStereo8, 2000, 44100},
-    {"PC PcSpeaker", "PC PcSpeaker", false, FrameFormat::kMono8, 2000, 19000},
+    {"PC Speaker", "PC Speaker", false, FrameFormat::kMono8, 2000, 19000},
     {"Adlib", "", false, FrameFormat::kMono8, 2000, 44100},
     {"SB + DAC on LPT", "", false, FrameFormat::kStereo8, 2000, 22050},
 };

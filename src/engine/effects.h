@@ -32,10 +32,3 @@ void SetVolume(Voice& voice);
 
 // Command 14, on every tick; each sub-command decides by the tick index whether it acts.
 void ExtendedCommand(Voice& voice);
-
-// Flow control (sequencer side).
-void PositionJump(Voice& voice);
-void PatternBreak(Voice& voice);
-void PatternLoop(Voice& voice);
-void PatternDelay(Voice& voice);
-void SetSpeed(Voice& voice);

@@ -4,11 +4,11 @@
 #include <bit>
 #include <cstring>
 
-#include "foundation/services.h"
-#include "foundation/settings.h"
 #include "engine/device_table.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
 
 SoundBuffer soundBuffer;
 MixerState mixer;
@@ -209,11 +209,7 @@ void ConvertStereo16(const std::uint8_t* __restrict source, std::uint8_t* __rest
 void AllocateSoundBuffer() {
   constexpr auto kParagraphs = static_cast<std::uint16_t>(kSoundBufferBytes / 16);
   const std::uint16_t segment = AllocateConventional(kParagraphs);
-  if (segment == 0) {
-    // What the run-time environment does when memory runs out.
-    WriteLine("Runtime error 203: out of memory.");
-    EndProgram(203);
-  }
+  if (segment == 0) OutOfMemoryStop();
   const std::uint32_t start = static_cast<std::uint32_t>(segment) << 4;
   std::uint32_t output = start;
   std::uint32_t scope = start + kSoundAreaBytes;

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/services.h"
 #include "engine/module.h"
+#include "foundation/services.h"
 
 Module module;
 std::uint8_t loadError = 0;

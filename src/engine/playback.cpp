@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "foundation/services.h"
-#include "foundation/settings.h"
+#include "engine/card_output.h"
 #include "engine/device_table.h"
 #include "engine/interrupts_off.h"
 #include "engine/mixer.h"
 #include "engine/sequencer.h"
-#include "engine/card_output.h"
 #include "engine/sound_card.h"
 #include "engine/timer_devices.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
 #include "pc/program_interface.h"
 
 PlaybackState playback;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "pc/memory.h"
+#include "pc/program_types.h"
 
 struct PlaybackState {
   std::uint16_t framesPerTick = 32;  // frames a block: the rate / 50

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "foundation/settings.h"
 #include "engine/effects.h"
 #include "engine/module.h"
 #include "engine/pattern_cell.h"
 #include "engine/period_table.h"
 #include "engine/song_scan.h"
+#include "foundation/settings.h"
 
 std::array<Voice, 4> voices;
 SequencerState sequencer;

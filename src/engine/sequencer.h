@@ -86,6 +86,13 @@ void JumpPreviousOrder();
 void RecomputeSteps();
 SongPositionValues SongPosition();
 
+// The flow-control commands, run from the effect dispatch: they change where the song goes.
+void PositionJump(Voice& voice);
+void PatternBreak(Voice& voice);
+void PatternLoop(Voice& voice);
+void PatternDelay(Voice& voice);
+void SetSpeed(Voice& voice);
+
 // The step for a period (not 0): stepConstant / period, rounded to nearest. Periods too small
 // for a 16-bit step (only damaged cells give them) get the largest step.
 std::uint16_t PitchStep(std::uint16_t period);

@@ -1,8 +1,8 @@
 #include "engine/sound_card.h"
 
+#include "engine/card_io.h"
 #include "foundation/services.h"
 #include "foundation/settings.h"
-#include "engine/card_io.h"
 #include "pc/program_interface.h"
 
 SoundCard soundCard;
@@ -172,9 +172,13 @@ void RestoreOutputRegister() {
   WriteMixerRegister(kOutputRegister, savedOutputRegister);
 }
 
-void ToggleOutputFilter() {
-  WriteMixerRegister(kOutputRegister,
-                     static_cast<std::uint8_t>(ReadMixerRegister(kOutputRegister) ^ kFilterBypass));
+void ApplyOutputFilter() {
+  // The switch's state, not a flip: two changes between interrupts, or a request left over from
+  // an earlier device, would otherwise leave the card's filter opposite to the check box.
+  const std::uint8_t value = ReadMixerRegister(kOutputRegister);
+  WriteMixerRegister(kOutputRegister, settings.outFilter != 0
+                                          ? static_cast<std::uint8_t>(value & ~kFilterBypass)
+                                          : static_cast<std::uint8_t>(value | kFilterBypass));
 }
 
 void StopCard() {

@@ -37,7 +37,7 @@ extern SoundCard soundCard;
 // The card devices' handshakes with their interrupt handler.
 extern bool stopRequest;
 extern bool stopAcknowledged;
-// Raised by the "Out Filter" switch; a stereo or SB 16 device's handler flips the filter.
+// Raised by the "Out Filter" switch; a stereo or SB 16 device's handler applies it.
 extern bool filterToggleRequest;
 // Mixer register 0Eh as SetStereoOutput found it.
 extern std::uint8_t savedOutputRegister;
@@ -92,7 +92,8 @@ void WriteMixerRegister(std::uint8_t index, std::uint8_t value);
 // Mixer register 0Eh: saved, then stereo with the filter as the "Out Filter" switch says.
 void SetStereoOutput();
 void RestoreOutputRegister();
-void ToggleOutputFilter();
+// The filter bit as the "Out Filter" switch says, the other bits kept.
+void ApplyOutputFilter();
 
 // Asks the playing card device's handler to stop at its next interrupt and waits for it. If
 // no interrupt comes within kStopWaitTicks, the card is silenced by force: the DSP is reset

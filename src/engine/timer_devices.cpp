@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "foundation/settings.h"
+#include "engine/card_output.h"
 #include "engine/interrupts_off.h"
 #include "engine/mixer.h"
 #include "engine/playback.h"
-#include "engine/card_output.h"
 #include "engine/sound_card.h"
+#include "foundation/settings.h"
 #include "pc/program_interface.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/vector_table.h"
+#include "pc/program_types.h"
 
 // Unsigned sample → the speaker's pulse count in timer clocks (higher samples, shorter pulses).
 extern const std::array<std::uint8_t, 256> SpeakerTable;

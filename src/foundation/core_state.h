@@ -18,10 +18,13 @@ struct CoreState {
 
 extern CoreState coreState;
 
+// The dialogs' numbers in `openDialog`.
+constexpr std::uint8_t kNoDialog = 0;
+constexpr std::uint8_t kHelpDialog = 1;
+constexpr std::uint8_t kMixerDialog = 2;
+constexpr std::uint8_t kConfigDialog = 4;
+constexpr std::uint8_t kPlayDeviceDialog = 5;
+
 // Voice n (1..4) of the panel, the keys and the scopes is engine channel voiceChannel[n]: the
 // two left channels first, then the two right ones.
 inline constexpr std::array<std::uint8_t, 5> voiceChannel{0, 1, 4, 2, 3};
-
-// The recent sound and trace memory every display reads (allocated once the first module is in).
-constexpr std::size_t kScopeBufferBytes = 9022;
-extern std::uint8_t* scopeBuffer;

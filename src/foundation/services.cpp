@@ -1,7 +1,9 @@
 #include "foundation/services.h"
 
-#include "pc/bios_data_area.h"
+#include "foundation/resident.h"
+
 #include "pc/program_interface.h"
+#include "pc/program_types.h"
 
 namespace {
 constexpr std::uint16_t kBiosDataSegment = 0x40;
@@ -80,12 +82,16 @@ std::size_t PoolLargestFree() {
 
 void* PoolAllocateOrStop(std::size_t bytes) {
   void* block = PoolAllocate(bytes);
-  if (block == nullptr) {
-    // What the run-time environment does when its heap overflows.
-    WriteLine("Runtime error 203: out of memory.");
-    pc::dos::Exit(203);
-  }
+  if (block == nullptr) OutOfMemoryStop();
   return block;
+}
+
+void OutOfMemoryStop() {
+  // What the run-time environment does when its heap overflows; the resident mark must not
+  // outlive the program, or no later start gets past the resident check.
+  WriteLine("Runtime error 203: out of memory.");
+  RestoreResidentVector();
+  pc::dos::Exit(203);
 }
 
 std::uint16_t AllocateConventional(std::uint16_t paragraphs) {
@@ -115,6 +121,9 @@ std::size_t ArgumentCount() {
 std::string Argument(std::size_t index) {
   const auto arguments = pc::dos::Arguments();
   return index >= 1 && index <= arguments.size() ? arguments[index - 1] : std::string();
+}
+std::vector<std::string> TakeDroppedFiles() {
+  return pc::dos::TakeDroppedFiles();
 }
 std::string FirstArgument() {
   return Argument(1);

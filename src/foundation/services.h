@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "pc/dos_file_system.h"
-#include "pc/memory.h"
-#include "pc/vector_table.h"
+#include "pc/program_types.h"
 
 // --- Files ---
 // Access modes of OpenFile.
@@ -45,6 +44,8 @@ void PoolFree(void* block);
 std::size_t PoolLargestFree();
 // Allocates or ends the program with the run-time environment's out-of-memory stop.
 void* PoolAllocateOrStop(std::size_t bytes);
+// That stop: its message, vector 81h given back, exit code 203.
+[[noreturn]] void OutOfMemoryStop();
 
 // --- Conventional memory (48h), for buffers that hardware reads by address ---
 // The segment of a new block of `paragraphs` × 16 bytes, or 0 when there is no room.
@@ -66,6 +67,8 @@ bool SetSystemTime(int hours, int minutes, int seconds, int hundredths);
 bool SetSystemDate(int year, int month, int day);
 void WriteLine(std::string_view text = {});
 void WriteText(std::string_view text);
+// Files the host's window was given since the last call (one drop, DOS paths); empty when none.
+std::vector<std::string> TakeDroppedFiles();
 // A key as its character code; an extended key as 0, then its scan code at the next call.
 std::uint8_t ReadConsoleKey();
 bool ConsoleKeyWaiting();
@@ -73,8 +76,6 @@ bool ConsoleKeyWaiting();
 
 // --- Video BIOS ---
 void BiosSetVideoMode(std::uint8_t mode);
-// The graphics library's mode set (gfx/graphics.h): the BIOS's, then its own state follows.
-void SetVideoMode(std::uint8_t mode);
 void SetTextCursorShape(std::uint8_t startLine, std::uint8_t endLine);
 // The ROM font of a font information selector (2 8×14, 3 8×8, 6 8×16), in the machine's memory.
 const std::uint8_t* RomFont(std::uint8_t selector, std::size_t bytes);

@@ -65,12 +65,6 @@ extern Settings settings;
 extern ShortString programBase;
 extern ShortString configFileName;
 
-// Start-up: every default, the program base and the configuration file's name; then the
-// Sound Blaster detection (which may stop the program: engine/card_detect.h).
-void InitConfiguration();
-// Takes the palette from the configuration file when its header is right; silent otherwise.
-void ReadConfiguration();
-
 // The 118-byte configuration file.
 constexpr std::size_t kConfigFileBytes = 118;
 constexpr std::size_t kConfigPaletteOffset = 53;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/startup.h"
 #include "engine/module.h"
 #include "engine/song_scan.h"
 #include "host/json_writer.h"
@@ -20,14 +21,19 @@ std::string_view UpToZero(const std::array<char, N>& bytes) {
 
 }  // namespace
 
-int RunInfo(const MachineSetup& setup, std::ostream& out) {
+int RunInfo(const MachineSetup& setup, std::ostream& out, std::ostream& errors) {
   MachineSetup quiet = setup;
   quiet.quiet = true;
   auto machine = MakeMachine(quiet);
   pc::MachineBinding binding(*machine);
-  ResetModule();
+  ResetProgramRecords();
   const auto arguments = machine->dos().Arguments();
   LoadModule(arguments.empty() ? std::string() : arguments.front());
+  // The JSON says so too, but a person reads the standard error.
+  if (loadError == load_error::kFileNotFound) {
+    errors << "ondascope: --info: cannot open "
+           << (setup.fileArguments.empty() ? std::string() : setup.fileArguments.front()) << '\n';
+  }
   // What the load command does with a kept module; the scan is safe on a damaged one too.
   ScanSong();
 

@@ -7,7 +7,8 @@
 namespace host {
 
 // Loads the file through the program's loader on a fresh machine and prints what it found as
-// one JSON object. Answers the process exit code.
-int RunInfo(const MachineSetup& setup, std::ostream& out);
+// one JSON object (a file that cannot be opened is also named on `errors`). Answers the process
+// exit code: 0 whenever the JSON was printed.
+int RunInfo(const MachineSetup& setup, std::ostream& out, std::ostream& errors);
 
 }  // namespace host

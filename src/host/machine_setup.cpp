@@ -19,6 +19,13 @@ std::unique_ptr<pc::Machine> MakeMachine(const MachineSetup& setup) {
   }
   options.report = [](std::string_view text) { std::cerr << text << '\n'; };
   auto machine = std::make_unique<pc::Machine>(options);
+  if (setup.cpuCosts) {
+    machine->SetCpuCostModel(true);
+    machine->SetCpuCosts(*setup.cpuCosts);
+  }
+  if (setup.lineIn && machine->soundBlaster() != nullptr) {
+    machine->soundBlaster()->PlugLineIn(setup.lineIn);
+  }
   if (setup.mixFrameCost) {
     machine->SetCpuCostModel(true);
     machine->SetMixFrameCost(*setup.mixFrameCost);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/line_input.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -20,8 +21,14 @@ struct MachineSetup {
   pc::Lpt1Attachment lpt1 = pc::Lpt1Attachment::kAuto;
   bool mouse = true;            // a mouse driver is loaded
   pc::SoundBlasterConfig card;  // `--card`: the Sound Blaster in a slot, or none
-  // The CPU cost model on, with this cost for mixing one frame of one channel.
+  // The CPU cost model on, with a processor's costs, and this cost for mixing one frame of one
+  // channel (over the processor's).
+  std::optional<pc::CpuCosts> cpuCosts;
   std::optional<pc::TimeNs> mixFrameCost;
+  // `--line-in`: a file plugged into the card's line input, or the host's recording device
+  // (the window plugs that in; its name, empty for the default).
+  std::shared_ptr<pc::LineInput> lineIn;
+  std::optional<std::string> captureDevice;
 };
 
 // A machine as the program expects to find it: drives A: and B: without disks, C: the host's

@@ -12,6 +12,8 @@
 #include "host/play_options.h"
 #include "host/render_command.h"
 #include "host/script_runner.h"
+#include "host/usage.h"
+#include "host/wav_line_input.h"
 #include "host/window_run.h"
 
 namespace {
@@ -33,10 +35,13 @@ int main(int argc, char** argv) {
   app.add_option("FILE", files, "module file(s) to play");
   app.add_option("--info", infoFile, "print what the loader finds in FILE as JSON, then exit");
   std::string screenshot;
-  app.add_option("--screenshot", screenshot, "save what the screen shows at the end as a PNG");
+  app.add_option("--screenshot", screenshot,
+                 "run in offline time and save the last screen the program showed before it "
+                 "left (the panel, not the exit text) as a PNG");
   std::string script;
-  app.add_option("--script", script,
-                 "run in offline time driven by the commands of a script file (see README)");
+  app.add_option(
+      "--script", script,
+      "run in offline time driven by the commands of a script file (see docs/scripting.md)");
   bool noMouse = false;
   app.add_flag("--no-mouse", noMouse, "run the machine without a mouse driver");
   std::string card = "sb16";
@@ -53,38 +58,72 @@ int main(int argc, char** argv) {
                  "start on this play device: " + host::PlayDeviceNames() + " (default speaker)");
   long rate = -1;
   app.add_option("--rate", rate, "starting mixing rate in Hz (the device clamps it)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(host::WholeNumberFrom(0, 65535));
   double seconds = -1;
   app.add_option("--seconds", seconds, "with --render: stop after this much machine time")
-      ->check(CLI::NonNegativeNumber);
+      ->check(host::DecimalNumberUpTo(1e6));
   std::vector<std::string> tapArguments;
   app.add_option("--tap", tapArguments,
                  "also write one device's own stream (lpt1, lpt2, stereoinone, speaker, fm, sb) at "
                  "its own rate: --tap DEV OUT.wav; may be repeated")
       ->expected(2)
+      // Two words and no more: the module named after them is the FILE, not a third word.
+      ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  std::string lineIn = "none";
+  app.add_option("--line-in", lineIn,
+                 "what the card's line input hears in \"ADC Mode\": a sound file (any format "
+                 "and rate libsndfile reads, played from the first sample recorded, silent "
+                 "after its end), capture[:NAME] (the host's recording device, in the window) "
+                 "or none (silence, the default)");
   long cpuCost = -1;
   app.add_option("--cpu-cost", cpuCost,
                  "turn the CPU cost model on: mixing one frame of one channel costs this many "
                  "nanoseconds of machine time")
-      ->check(CLI::NonNegativeNumber);
-  CLI11_PARSE(app, argc, argv);
+      ->check(host::WholeNumberFrom(0, 1'000'000));
+  std::string cpu;
+  app.add_option("--cpu", cpu,
+                 "cost the machine's work as this processor would (mixing, interrupts, port "
+                 "accesses; see docs/performance.md): " +
+                     host::CpuPresetNames())
+      ->check(host::CpuPresetName());
+  app.footer(
+      "Exit codes: 0 the program ended normally; 1 a file could not be read or written, or the "
+      "run failed; 2 the command line could not be taken (a word on the standard error says "
+      "why).\n");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return host::ParseFailed(app, error);
+  }
 
+  // A tap given before another option gets only the words up to it.
+  if (tapArguments.size() % 2 != 0) {
+    std::cerr << "ondascope: --tap takes two words, DEV OUT.wav; \"" << tapArguments.back()
+              << "\" has no file after it\n";
+    return host::kUsageExitCode;
+  }
   host::MachineSetup setup;
   setup.executable = OwnExecutable(argv[0]);
   std::string cardError;
   const auto cardConfig = pc::ParseSoundBlasterConfig(card, cardError);
   if (!cardConfig) {
-    std::cerr << "--card: " << cardError << '\n';
-    return 2;
+    std::cerr << "ondascope: --card: " << cardError << '\n';
+    return host::kUsageExitCode;
   }
   setup.card = *cardConfig;
   if (!infoFile.empty()) {
     setup.fileArguments = {infoFile};
-    return host::RunInfo(setup, std::cout);
+    return host::RunInfo(setup, std::cout, std::cerr);
   }
   setup.fileArguments = files;
   setup.mouse = !noMouse;
+  if (!cpu.empty()) setup.cpuCosts = pc::FindCpuPreset(cpu)->costs;
+  if (!host::ApplyLineIn(lineIn, setup, std::cerr)) return 2;
+  if (setup.captureDevice && (!render.empty() || !script.empty() || !screenshot.empty())) {
+    std::cerr << "ondascope: --line-in capture is heard in the window only; this run hears "
+                 "silence\n";
+  }
   if (cpuCost >= 0) setup.mixFrameCost = cpuCost;
 
   host::SoundOptions sound;
@@ -93,7 +132,7 @@ int main(int argc, char** argv) {
     if (!sound.device) {
       std::cerr << "ondascope: --device: unknown device \"" << deviceName << "\"; the devices are "
                 << host::PlayDeviceNames() << '\n';
-      return 2;
+      return host::kUsageExitCode;
     }
   }
   if (rate >= 0) sound.rate = static_cast<std::uint16_t>(std::min(rate, 65535L));
@@ -110,11 +149,11 @@ int main(int argc, char** argv) {
 
   if (seconds >= 0) {
     std::cerr << "ondascope: --seconds goes with --render alone (a script sets its own length)\n";
-    return 2;
+    return host::kUsageExitCode;
   }
   if (!sound.taps.empty() && render.empty()) {
     std::cerr << "ondascope: --tap goes with --render\n";
-    return 2;
+    return host::kUsageExitCode;
   }
   startRequest.playDevice = sound.device;
   startRequest.mixingRate = sound.rate;

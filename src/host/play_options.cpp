@@ -1,7 +1,7 @@
 #include "host/play_options.h"
 
-#include "foundation/settings.h"
 #include "engine/device_table.h"
+#include "foundation/settings.h"
 
 namespace host {
 

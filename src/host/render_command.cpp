@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <iostream>
 
-#include "foundation/settings.h"
+#include "app/startup.h"
 #include "engine/module.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
+#include "foundation/settings.h"
 #include "host/sound_recording.h"
 
 namespace host {
@@ -16,12 +17,8 @@ namespace {
 
 // The engine's part of the program's start-up: defaults, settings with the card's detection,
 // the sound buffer; then the device, refused as the Play Device dialog would refuse it.
-void StartEngine(SoundOptions sound) {
-  ResetModule();
-  InitSequencer();
-  EngineDefaults();
-  InitConfiguration();
-  EngineStartup();
+void StartEngineFor(SoundOptions sound) {
+  StartWithoutPanel();
   RefuseUnavailableDevice(sound, std::cerr);
   if (sound.device) settings.playDevice = *sound.device;
   if (sound.rate) settings.mixingRate = *sound.rate;
@@ -59,21 +56,34 @@ struct RecordingFailed {
 
 }  // namespace
 
-std::filesystem::path DemoSongPath(const std::filesystem::path& executable) {
-  return executable.parent_path() / "demo.mod";
+std::vector<std::filesystem::path> DemoSongPlaces(const std::filesystem::path& executable) {
+  const std::filesystem::path folder = executable.parent_path();
+  return {folder / "demo.mod", folder.parent_path() / "share" / "ondascope" / "demo.mod"};
+}
+
+std::optional<std::filesystem::path> FindDemoSong(const std::filesystem::path& executable) {
+  for (const auto& place : DemoSongPlaces(executable)) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(place, error)) return place;
+  }
+  return std::nullopt;
 }
 
 int RunRender(const MachineSetup& given, const RenderOptions& options) {
   MachineSetup setup = given;
   setup.quiet = true;
   if (setup.fileArguments.empty()) {
-    const std::filesystem::path demo = DemoSongPath(std::filesystem::absolute(setup.executable));
     std::error_code error;
-    if (!std::filesystem::exists(demo, error)) {
-      std::cerr << "ondascope: no FILE given, and no demo song at " << demo.string() << '\n';
+    const auto executable = std::filesystem::absolute(setup.executable, error);
+    const auto demo = FindDemoSong(executable);
+    if (!demo) {
+      std::cerr << "ondascope: no FILE given, and no demo song (looked for";
+      for (const auto& place : DemoSongPlaces(executable)) std::cerr << ' ' << place.string();
+      std::cerr << "); name a module: ondascope --render OUT.wav FILE\n";
       return 1;
     }
-    setup.fileArguments = {demo.string()};
+    std::cerr << "ondascope: no FILE given; rendering the demo song, " << demo->string() << '\n';
+    setup.fileArguments = {demo->string()};
   }
   const std::string file = setup.fileArguments.front();
   auto machine = MakeMachine(setup);
@@ -81,7 +91,7 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
 
   int exitCode = 0;
   try {
-    StartEngine(options.sound);
+    StartEngineFor(options.sound);
     const auto arguments = machine->dos().Arguments();
     LoadModule(arguments.front());
     if (loadError == load_error::kFileNotFound) {
@@ -111,6 +121,7 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
     const pc::TimeNs end =
         options.duration ? machine->clock().Now() + *options.duration : pc::kNever;
     StartPlayback();
+    const std::uint16_t startRate = settings.mixingRate;
     try {
       if (!Play(*machine, *recording, end)) {
         std::cerr << "ondascope: the device has played nothing for "
@@ -121,6 +132,11 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
     } catch (const pc::MachineStuck& stuck) {
       std::cerr << "ondascope: the machine stopped: " << stuck.reason << '\n';
       exitCode = 1;
+    }
+    if (settings.mixingRate < startRate) {
+      // The player's overload path: blocks came before the last was mixed.
+      std::cerr << "ondascope: the machine could not keep up; the mixing rate fell from "
+                << startRate << " Hz to " << settings.mixingRate << " Hz\n";
     }
     StopPlayback();
     FreeModule();

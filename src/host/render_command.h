@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "host/machine_setup.h"
 #include "host/play_options.h"
@@ -16,9 +17,9 @@ struct RenderOptions {
   SoundOptions sound;
 };
 
-// Plays the first file argument (the demo song beside the program when there is none) through
-// the engine and the machine in offline time, without the panel: load, pre-scan, start on the
-// chosen device, run until the song ends or the duration is over, stop. Answers the exit code:
+// Plays the first file argument (the demo song when there is none, which the standard error tells)
+// through the engine and the machine in offline time, without the panel: load, pre-scan, start on
+// the chosen device, run until the song ends or the duration is over, stop. Answers the exit code:
 // 0, 1 when the file cannot be opened or a WAV cannot be written.
 int RunRender(const MachineSetup& setup, const RenderOptions& options);
 
@@ -28,7 +29,9 @@ int RunRender(const MachineSetup& setup, const RenderOptions& options);
 int RunScriptRecording(const MachineSetup& setup, const std::filesystem::path& script,
                        ScriptRunOptions options, const RenderOptions& render);
 
-// Where the build puts the demo song: beside the program.
-std::filesystem::path DemoSongPath(const std::filesystem::path& executable);
+// Where the demo song may lie, in order: beside the program (the build's own folder), then in
+// the installed data folder ../share/ondascope.
+std::vector<std::filesystem::path> DemoSongPlaces(const std::filesystem::path& executable);
+std::optional<std::filesystem::path> FindDemoSong(const std::filesystem::path& executable);
 
 }  // namespace host

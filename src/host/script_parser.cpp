@@ -84,6 +84,11 @@ bool ParseCommand(std::string_view rest, ScriptCommand& command, std::string& er
   if (name == "quit") return noArguments(Kind::kQuit);
   if (name == "shot") return file(Kind::kShot);
   if (name == "vshot") return file(Kind::kVirtualShot);
+  if (name == "drop") {
+    if (!file(Kind::kDrop)) return false;
+    command.files.push_back(command.file);
+    return true;
+  }
   error = name.empty() ? "a command is missing after the time" : "unknown command '" + name + "'";
   return false;
 }
@@ -139,6 +144,12 @@ bool ParseScript(std::string_view text, std::vector<ScriptCommand>& commands, st
       return false;
     }
     previous = command.time;
+    if (command.kind == ScriptCommand::Kind::kDrop && !commands.empty() &&
+        commands.back().kind == ScriptCommand::Kind::kDrop &&
+        commands.back().time == command.time) {
+      commands.back().files.push_back(command.file);
+      continue;
+    }
     commands.push_back(std::move(command));
   }
   return true;

@@ -12,7 +12,7 @@ namespace host {
 
 // One line of a script: `TIME COMMAND ARGS`, TIME in seconds of machine time.
 struct ScriptCommand {
-  enum class Kind { kKey, kMove, kPress, kRelease, kClick, kShot, kVirtualShot, kQuit };
+  enum class Kind { kKey, kMove, kPress, kRelease, kClick, kShot, kVirtualShot, kQuit, kDrop };
   pc::TimeNs time = 0;
   Kind kind = Kind::kQuit;
   int line = 0;
@@ -20,6 +20,8 @@ struct ScriptCommand {
   int x = 0;    // kMove, kClick: driver coordinates
   int y = 0;
   std::filesystem::path file;  // kShot, kVirtualShot
+  // kDrop: host files dropped on the window together (drop lines of the same time are merged).
+  std::vector<std::filesystem::path> files;
 };
 
 // Parses a whole script; on the first malformed line returns false with `error` naming it

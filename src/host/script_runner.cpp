@@ -143,6 +143,9 @@ class ScriptRun final : public pc::Pacer {
       case Kind::kQuit:
         Quit(machine_.clock().Now());
         break;
+      case Kind::kDrop:
+        machine_.dos().DropFiles(command.files);
+        break;
     }
   }
 
@@ -156,6 +159,23 @@ class ScriptRun final : public pc::Pacer {
   bool failed_ = false;
 };
 
+// The final screenshot is of the last screen the program showed: taken as it begins to leave
+// (before the fade and the exit text), or at the end when it never did.
+struct LeavingShot {
+  pc::Machine* machine = nullptr;
+  std::filesystem::path path;
+  bool taken = false;
+  bool saved = false;
+  std::string error;
+};
+LeavingShot* leavingShot = nullptr;
+
+void ShootBeforeLeaving() {
+  if (leavingShot == nullptr || leavingShot->taken) return;
+  leavingShot->taken = true;
+  leavingShot->saved = SaveScreenPng(*leavingShot->machine, leavingShot->path, &leavingShot->error);
+}
+
 }  // namespace
 
 int RunScript(const MachineSetup& setup, const std::vector<ScriptCommand>& commands,
@@ -165,6 +185,14 @@ int RunScript(const MachineSetup& setup, const std::vector<ScriptCommand>& comma
   machine->SetPacer(&run);
   if (options.prepare) options.prepare(*machine);
   run.Start();
+  LeavingShot shot;
+  shot.machine = machine.get();
+  shot.path = options.finalScreenshot;
+  const auto previousLeaving = startRequest.leaving;
+  if (!options.finalScreenshot.empty()) {
+    leavingShot = &shot;
+    startRequest.leaving = ShootBeforeLeaving;
+  }
   int exitCode = 1;
   try {
     exitCode = machine->Run(ProgramMain);
@@ -173,6 +201,8 @@ int RunScript(const MachineSetup& setup, const std::vector<ScriptCommand>& comma
   } catch (const ScriptStopped& stopped) {
     std::cerr << "ondascope: the run stopped: " << stopped.reason << '\n';
   }
+  startRequest.leaving = previousLeaving;
+  leavingShot = nullptr;
   const TimeNs end = machine->clock().Now();
   if (options.timeAdvanced) options.timeAdvanced(*machine, end);
   if (options.finished) options.finished(*machine);
@@ -183,9 +213,9 @@ int RunScript(const MachineSetup& setup, const std::vector<ScriptCommand>& comma
               << " command(s) did not run\n";
   }
   if (!options.finalScreenshot.empty()) {
-    std::string error;
-    if (!SaveScreenPng(*machine, options.finalScreenshot, &error)) {
-      std::cerr << "ondascope: no screenshot: " << error << '\n';
+    if (!shot.taken) shot.saved = SaveScreenPng(*machine, shot.path, &shot.error);
+    if (!shot.saved) {
+      std::cerr << "ondascope: no screenshot: " << shot.error << '\n';
       return 1;
     }
   }

@@ -10,7 +10,8 @@
 namespace host {
 
 struct ScriptRunOptions {
-  // What the screen shows once the program has ended, saved as a PNG.
+  // The last screen the program showed before it began to leave (what shows at the end when it
+  // never did), saved as a PNG.
   std::filesystem::path finalScreenshot;
   // For whatever records the machine's output over the whole run (the speakers): `prepare`
   // sees the machine before the program starts; `timeAdvanced` sees it each time the program

@@ -178,6 +178,14 @@ int SDL_WaitEventTimeout(SDL_Event* event, int timeout) {
   static auto* const real = Find<decltype(SDL_WaitEventTimeout)>("SDL_WaitEventTimeout");
   return real(event, timeout);
 }
+int SDL_PushEvent(SDL_Event* event) {
+  static auto* const real = Find<decltype(SDL_PushEvent)>("SDL_PushEvent");
+  return real(event);
+}
+void SDL_free(void* mem) {
+  static auto* const real = Find<decltype(SDL_free)>("SDL_free");
+  real(mem);
+}
 int SDL_ShowCursor(int toggle) {
   static auto* const real = Find<decltype(SDL_ShowCursor)>("SDL_ShowCursor");
   return real(toggle);

@@ -5,8 +5,8 @@
 namespace host {
 
 std::unique_ptr<MixRecording> MixRecording::Start(pc::Machine& machine,
-                                                          const std::filesystem::path& path,
-                                                          std::string& error) {
+                                                  const std::filesystem::path& path,
+                                                  std::string& error) {
   auto writer =
       WavWriter::Create(path, pc::OutputMix::kRateHz, 2, WavWriter::Sample::kSigned16, error);
   if (!writer) return nullptr;

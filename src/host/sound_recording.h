@@ -19,8 +19,7 @@ namespace host {
 class MixRecording {
  public:
   static std::unique_ptr<MixRecording> Start(pc::Machine& machine,
-                                                 const std::filesystem::path& path,
-                                                 std::string& error);
+                                             const std::filesystem::path& path, std::string& error);
   ~MixRecording();
   MixRecording(const MixRecording&) = delete;
   MixRecording& operator=(const MixRecording&) = delete;

@@ -3,11 +3,14 @@
 #include <SDL.h>
 
 #include <deque>
+#include <filesystem>
 #include <iostream>
 #include <thread>
+#include <vector>
 
 #include "app/program.h"
 #include "host/audio_output.h"
+#include "host/capture_line_input.h"
 #include "host/pointer_sync.h"
 #include "host/realtime_pacer.h"
 #include "host/window.h"
@@ -29,13 +32,22 @@ constexpr TimeNs kWheelReturnNs = pc::kNsPerMillisecond;
 constexpr TimeNs kDrainNs = 300 * pc::kNsPerMillisecond;
 
 struct HostInput {
-  enum class Kind { kKey, kPointer, kButton, kWheel, kPointerBack, kClose } kind = Kind::kKey;
+  enum class Kind {
+    kKey,
+    kPointer,
+    kButton,
+    kWheel,
+    kPointerBack,
+    kClose,
+    kDrop
+  } kind = Kind::kKey;
   BiosKey key;
   int x = 0;  // window pixels (pointer), notches down (wheel)
   int y = 0;
   bool moved = true;  // the pointer moved there (false: it came into the window there)
   pc::MouseDriver::Button button = pc::MouseDriver::kLeft;
   bool down = false;
+  std::vector<std::filesystem::path> files;  // dropped together
 
   static HostInput Of(Kind kind) {
     HostInput input;
@@ -149,6 +161,11 @@ class RealtimeSession final : public HostWaiter {
     // A program that takes no host input any more (stuck in a loop of its own) still ends
     // when the window is closed twice.
     if (closeRequests_ > 1) throw ForcedStop{};
+    // One close quits as Esc does at the panel: Esc answers an open box first, so it comes
+    // again, once a frame, while the program still runs and has taken the last one.
+    if (closeRequests_ == 1 && pending_.empty() && !machine_.keyboard().HasKey()) {
+      pending_.push_back(HostInput::Of(HostInput::Kind::kClose));
+    }
     if (!pending_.empty() || pointer_.Due()) ArmInput(now);
     ArmFrame(NextFrame(std::max(due, now)));
   }
@@ -250,6 +267,23 @@ class RealtimeSession final : public HostWaiter {
         Queue(input);
         break;
       }
+      // Files dropped together arrive between a begin and a complete; a lone file (from an
+      // SDL that announces no begin) is a drop of its own.
+      case SDL_DROPBEGIN:
+        dropping_ = true;
+        dropped_.clear();
+        break;
+      case SDL_DROPFILE:
+        if (event.drop.file != nullptr) {
+          dropped_.emplace_back(event.drop.file);
+          SDL_free(event.drop.file);
+        }
+        if (!dropping_) QueueDrop();
+        break;
+      case SDL_DROPCOMPLETE:
+        dropping_ = false;
+        QueueDrop();
+        break;
       case SDL_AUDIODEVICEREMOVED:
         if (audio_ != nullptr && event.adevice.iscapture == 0 &&
             event.adevice.which == audio_->Device()) {
@@ -259,6 +293,14 @@ class RealtimeSession final : public HostWaiter {
       default:
         break;
     }
+  }
+
+  void QueueDrop() {
+    if (dropped_.empty()) return;
+    HostInput input = HostInput::Of(HostInput::Kind::kDrop);
+    input.files = std::move(dropped_);
+    dropped_.clear();
+    Queue(input);
   }
 
   void PointerAt(int x, int y) {
@@ -330,6 +372,9 @@ class RealtimeSession final : public HostWaiter {
           pointer_.Resync();
           resynced = false;
           break;
+        case HostInput::Kind::kDrop:
+          machine_.dos().DropFiles(input.files);
+          break;
       }
     }
     // The program placed its pointer again while it took these moves: back under the host
@@ -349,6 +394,8 @@ class RealtimeSession final : public HostWaiter {
   bool queued_ = false;
   int closeRequests_ = 0;
   bool pointerEntered_ = false;
+  bool dropping_ = false;
+  std::vector<std::filesystem::path> dropped_;
 };
 
 // SDL falls back on drivers that show nothing when it finds no window system; those count
@@ -405,9 +452,19 @@ int RunWindow(const MachineSetup& setup, const WindowRunOptions& options) {
     }
   }
 
+  // The host's recording device in the card's line input; without one the card hears silence.
+  MachineSetup withCapture = setup;
+  if (setup.captureDevice) {
+    std::string error;
+    withCapture.lineIn = CaptureLineInput::Open(*setup.captureDevice, error);
+    if (withCapture.lineIn == nullptr) {
+      std::cerr << "ondascope: no recording device (" << error << "); the line input is silent\n";
+    }
+  }
+
   int exitCode = 1;
   {
-    auto machine = MakeMachine(setup);
+    auto machine = MakeMachine(withCapture);
     RealtimeSession session(*machine, window.get(), audio.get());
     if (window != nullptr) SDL_StartTextInput();
     try {

@@ -15,8 +15,9 @@ struct WindowRunOptions {
 
 // Runs the program in real time: the card's picture in a window at the card's refresh rate,
 // the speakers on the host's audio device with the virtual clock slaved to it, the host's
-// keyboard and mouse as host input. Closing the window presses Esc; closing it again ends the
-// run at once. Answers the program's exit code, or 1 when there is no display (with a message
+// keyboard and mouse as host input. Closing the window presses Esc, and again while the program
+// runs on (an open message box takes the first), as the panel's Esc quits; closing it again ends
+// the run at once. Answers the program's exit code, or 1 when there is no display (with a message
 // that names the offline ways to run) or the run was ended by force.
 int RunWindow(const MachineSetup& setup, const WindowRunOptions& options = {});
 

@@ -1,7 +1,7 @@
 #include "pc/bios.h"
 
-#include "pc/bios_data_area.h"
 #include "pc/machine.h"
+#include "pc/program_types.h"
 
 namespace pc {
 

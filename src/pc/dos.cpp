@@ -1,7 +1,7 @@
 #include "pc/dos.h"
 
-#include "pc/bios_data_area.h"
 #include "pc/machine.h"
+#include "pc/program_types.h"
 
 namespace pc {
 
@@ -104,6 +104,23 @@ bool Dos::SetDate(const DosDate& date) {
 void Dos::SetProgram(std::string path, std::vector<std::string> arguments) {
   programPath_ = std::move(path);
   arguments_ = std::move(arguments);
+}
+
+void Dos::DropFiles(const std::vector<std::filesystem::path>& hostPaths) {
+  std::vector<std::string> paths;
+  for (const std::filesystem::path& hostPath : hostPaths) {
+    if (std::optional<std::string> dosPath = files_.DosPathOf(hostPath)) {
+      paths.push_back(std::move(*dosPath));
+    }
+  }
+  if (!paths.empty()) drops_.push_back(std::move(paths));
+}
+
+std::vector<std::string> Dos::TakeDroppedFiles() {
+  if (drops_.empty()) return {};
+  std::vector<std::string> paths = std::move(drops_.front());
+  drops_.pop_front();
+  return paths;
 }
 
 void Dos::Terminate(std::uint8_t code) {

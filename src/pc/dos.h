@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <filesystem>
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+#include "pc/program_types.h"
 
 #include "pc/dos_file_system.h"
 #include "pc/dos_memory.h"
@@ -17,19 +21,6 @@ class Machine;
 // Thrown by the end-of-program service; the machine's runner catches it.
 struct ProgramExit {
   int code = 0;
-};
-
-struct DosTime {
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int hundredths = 0;
-};
-
-struct DosDate {
-  int year = 1980;
-  int month = 1;
-  int day = 1;
 };
 
 // The DOS services (interrupt 21h) the program uses, on the machine's BIOS and host files.
@@ -59,6 +50,11 @@ class Dos {
   const std::string& ProgramPath() const { return programPath_; }
   const std::vector<std::string>& Arguments() const { return arguments_; }
 
+  // Host files dropped on the window: kept as DOS paths (files outside every drive are left
+  // out), one drop at a time, until the program takes them.
+  void DropFiles(const std::vector<std::filesystem::path>& hostPaths);
+  std::vector<std::string> TakeDroppedFiles();
+
   [[noreturn]] void Terminate(std::uint8_t code);
 
  private:
@@ -71,6 +67,7 @@ class Dos {
   DosDate date_;
   std::string programPath_;
   std::vector<std::string> arguments_;
+  std::deque<std::vector<std::string>> drops_;
 };
 
 }  // namespace pc

@@ -10,27 +10,9 @@
 #include <vector>
 
 #include "pc/dos_names.h"
-#include "pc/dos_result.h"
+#include "pc/program_types.h"
 
 namespace pc {
-
-// One directory search in progress, as DOS keeps it in the disk transfer area.
-struct DosFindData {
-  std::uint8_t attributes = 0;
-  std::uint16_t time = 0;  // DOS packed time and date of the last change
-  std::uint16_t date = 0;
-  std::uint32_t size = 0;
-  std::string name;  // 8.3, upper case
-
-  struct Match {
-    std::string name;
-    std::uint8_t attributes = 0;
-    std::uint16_t time = 0;
-    std::uint16_t date = 0;
-    std::uint32_t size = 0;
-  };
-  std::vector<Match> pending;  // what FindNext still has to give
-};
 
 // DOS's view of the host's files: drive letters map to host folders, names are shown as 8.3
 // names (dos_names.h), lookups ignore case. Handles are host file descriptors.

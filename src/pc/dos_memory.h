@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "pc/dos_result.h"
+#include "pc/program_types.h"
 
 namespace pc {
 

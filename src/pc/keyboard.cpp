@@ -1,6 +1,6 @@
 #include "pc/keyboard.h"
 
-#include "pc/bios_data_area.h"
+#include "pc/program_types.h"
 
 namespace pc {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/output_mix.h"
 #include "pc/parallel_port.h"
 #include "pc/sound_tap.h"
-#include "pc/output_mix.h"
 
 namespace pc {
 

@@ -55,14 +55,14 @@ void Machine::Report(std::string_view text) {
 
 std::uint8_t Machine::In(std::uint16_t port) {
   const std::uint8_t value = ports_.Read(port, clock_.Now());
-  clock_.Advance(kPortAccessNs);
+  clock_.Advance(PortAccessNs());
   DeliveryPoint(false);
   return value;
 }
 
 void Machine::Out(std::uint16_t port, std::uint8_t value) {
   ports_.Write(port, value, clock_.Now());
-  clock_.Advance(kPortAccessNs);
+  clock_.Advance(PortAccessNs());
   DeliveryPoint(false);
 }
 
@@ -109,6 +109,8 @@ void Machine::DispatchInterrupts() {
     const int line = pic_.PendingLine();
     if (line < 0) return;
     const std::uint8_t vector = pic_.Acknowledge(line);
+    // The processor's entry and return: nothing interrupts them.
+    if (cpuCostModel_) clock_.Advance(costs_.interruptNs);
     CallFar(vectors_.Get(vector));
     // The return from the handler is a delivery point of its own.
     scheduler_.RunDue(clock_.Now(), false);

@@ -8,6 +8,7 @@
 
 #include "pc/bios.h"
 #include "pc/cmos.h"
+#include "pc/cpu_presets.h"
 #include "pc/dma.h"
 #include "pc/dos.h"
 #include "pc/keyboard.h"
@@ -15,14 +16,14 @@
 #include "pc/memory.h"
 #include "pc/mouse_driver.h"
 #include "pc/opl.h"
+#include "pc/output_mix.h"
 #include "pc/parallel_port.h"
+#include "pc/pc_speaker.h"
 #include "pc/pic.h"
 #include "pc/pit.h"
 #include "pc/port_bus.h"
 #include "pc/scheduler.h"
 #include "pc/sound_blaster.h"
-#include "pc/pc_speaker.h"
-#include "pc/output_mix.h"
 #include "pc/stereo_in_one.h"
 #include "pc/vector_table.h"
 #include "pc/vga.h"
@@ -125,8 +126,12 @@ class Machine {
   bool CpuCostModel() const { return cpuCostModel_; }
   // What mixing one frame of one channel costs under the model.
   static constexpr TimeNs kDefaultMixFrameNs = 300;  // about a 486 at 33 MHz
-  void SetMixFrameCost(TimeNs ns) { mixFrameNs_ = ns; }
-  TimeNs MixFrameCost() const { return mixFrameNs_; }
+  void SetMixFrameCost(TimeNs ns) { costs_.mixFrameNs = ns; }
+  TimeNs MixFrameCost() const { return costs_.mixFrameNs; }
+  // Under the model, each hardware interrupt's entry and exit and each port access cost these
+  // too (a processor of the program's time: cpu_presets.h).
+  void SetCpuCosts(const CpuCosts& costs) { costs_ = costs; }
+  const CpuCosts& Costs() const { return costs_; }
 
   // --- The devices' and host's side ---
   void RaiseIrq(int line) { pic_.RaiseIrq(line); }
@@ -140,6 +145,7 @@ class Machine {
  private:
   void DeliveryPoint(bool hostInput);
   void DispatchInterrupts();
+  TimeNs PortAccessNs() const { return cpuCostModel_ ? costs_.portAccessNs : kPortAccessNs; }
 
   MachineOptions options_;
   Clock clock_;
@@ -170,7 +176,7 @@ class Machine {
   Pacer* pacer_ = nullptr;
   bool interruptsEnabled_ = true;
   bool cpuCostModel_ = false;
-  TimeNs mixFrameNs_ = kDefaultMixFrameNs;
+  CpuCosts costs_{kDefaultMixFrameNs, 0, kPortAccessNs};
   int interruptDepth_ = 0;
 };
 

@@ -2,26 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+
 #include <vector>
+#include "pc/program_types.h"
 
 namespace pc {
-
-// A real-mode address.
-struct FarPtr {
-  std::uint16_t offset = 0;
-  std::uint16_t segment = 0;
-
-  constexpr std::uint32_t Linear() const {
-    return ((static_cast<std::uint32_t>(segment) << 4) + offset) & 0xFFFFF;
-  }
-  constexpr std::uint32_t Raw() const {
-    return (static_cast<std::uint32_t>(segment) << 16) | offset;
-  }
-  static constexpr FarPtr FromRaw(std::uint32_t raw) {
-    return FarPtr{static_cast<std::uint16_t>(raw), static_cast<std::uint16_t>(raw >> 16)};
-  }
-  constexpr bool operator==(const FarPtr&) const = default;
-};
 
 // The machine's 1 MiB address space (A20 off: addresses wrap at 1 MiB). Everything a device or
 // the BIOS reads by address lives here: vector table, BIOS data area, DMA buffers, text screen.

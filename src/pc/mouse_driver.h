@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+
 #include <deque>
 #include <functional>
 #include <utility>
+#include "pc/program_types.h"
 
 #include "pc/scheduler.h"
 #include "pc/virtual_time.h"
@@ -36,14 +38,8 @@ class MouseDriver {
   enum Button : std::uint16_t { kLeft = 1, kRight = 2, kMiddle = 4 };
 
   // The program's handler: condition bits, button state, position (AX, BX, CX, DX).
-  using EventHandler = void (*)(std::uint16_t condition, std::uint16_t buttons, std::int16_t x,
-                                std::int16_t y);
-
-  struct Status {
-    std::uint16_t buttons = 0;
-    std::int16_t x = 0;
-    std::int16_t y = 0;
-  };
+  using EventHandler = MouseEventHandler;
+  using Status = MouseStatus;
   struct Range {
     std::int16_t minX = 0, maxX = 639, minY = 0, maxY = 199;
   };

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "pc/output_mix.h"
 #include "pc/port_bus.h"
 #include "pc/sound_tap.h"
-#include "pc/output_mix.h"
 
 namespace pc {
 

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
+#include "pc/output_mix.h"
 #include "pc/pit.h"
 #include "pc/port_bus.h"
 #include "pc/sound_tap.h"
-#include "pc/output_mix.h"
 
 namespace pc {
 

@@ -194,6 +194,9 @@ std::string ProgramPath() {
 std::vector<std::string> Arguments() {
   return Service().dos().Arguments();
 }
+std::vector<std::string> TakeDroppedFiles() {
+  return Service().dos().TakeDroppedFiles();
+}
 void Exit(std::uint8_t code) {
   Service().dos().Terminate(code);
 }

@@ -10,14 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/dos.h"
-#include "pc/dos_file_system.h"
-#include "pc/dos_result.h"
-#include "pc/memory.h"
-#include "pc/mouse_driver.h"
-#include "pc/vector_table.h"
-#include "pc/video_bios.h"
-#include "pc/virtual_time.h"
+#include "pc/program_types.h"
 
 namespace pc {
 
@@ -105,14 +98,17 @@ bool SetDate(const DosDate& date);
 // The program.
 std::string ProgramPath();
 std::vector<std::string> Arguments();
+// Files dropped on the host's window, one drop a call, as DOS paths (empty: none). Not a DOS
+// function of old: the machine's way to hand a window's drop to the program.
+std::vector<std::string> TakeDroppedFiles();
 [[noreturn]] void Exit(std::uint8_t code);
 }  // namespace dos
 
 // The mouse driver (33h). Its event handler runs as the driver's interrupt calls it; see
-// mouse_driver.h for where that can happen.
+// the machine's mouse driver for where that can happen.
 namespace mouse {
-using EventHandler = MouseDriver::EventHandler;
-using Status = MouseDriver::Status;
+using EventHandler = MouseEventHandler;
+using Status = MouseStatus;
 // 00h: FFFFh when a driver is present, 0 when not.
 std::uint16_t Reset();
 void ShowCursor();                                                      // 01h

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pc/pit.h"
+#include "pc/sb_mixer_stage.h"
 
 namespace pc {
 
@@ -92,6 +93,7 @@ void SbDac::Restart(TimeNs at) {
 void SbDac::Start(const SbTransfer& transfer, TimeNs now) {
   RenderTo(now);
   transfer_ = transfer;
+  inputSideRight_ = false;
   running_ = true;
   stalled_ = false;
   blockEndPending_ = false;
@@ -115,6 +117,7 @@ void SbDac::SetLevel(std::int32_t left, std::int32_t right, TimeNs now) {
   RenderTo(now);
   leftLevel_ = left;
   rightLevel_ = right;
+  if (stage_ != nullptr) stage_->Hold(left, right);
   outputMix_.SetLevel(left_, now, speakerOn_ ? left : 0);
   outputMix_.SetLevel(right_, now, speakerOn_ ? right : 0);
 }
@@ -207,14 +210,8 @@ void SbDac::RenderChunk(TimeNs now) {
     played = dma_.Read(channel, raw_.data(), units) / static_cast<std::size_t>(UnitsPerTick());
     if (played > 0) Play(played);
   } else if (transfer_.kind == SbTransfer::Kind::kInput) {
-    // Nothing is plugged into the line input yet: the ADC hears silence.
     const std::size_t units = count * static_cast<std::size_t>(UnitsPerTick());
-    const std::size_t bytes = units * Dma::BytesPerUnit(channel);
-    const bool midpointHigh = !transfer_.isSigned;
-    for (std::size_t i = 0; i < bytes; ++i) {
-      const bool highByte = transfer_.sixteenBit ? (i & 1) != 0 : true;
-      raw_[i] = midpointHigh && highByte ? 0x80 : 0x00;
-    }
+    Record(count);
     played = dma_.Write(channel, raw_.data(), units) / static_cast<std::size_t>(UnitsPerTick());
   }
 
@@ -296,6 +293,12 @@ void SbDac::Play(std::size_t ticks) {
   if (!speakerOn_) return;
   // Ticks are at least the clock's whole period apart; bytes and words are 16-bit levels.
   const OutputMix::RunFacts facts{numeratorNs_ / denominator_, true};
+  if (stage_ != nullptr) {
+    if (!twoSides) std::copy_n(lefts_.begin(), ticks, rights_.begin());
+    rights = rights_.data();
+    stage_->Output(std::span<std::int32_t>(lefts_.data(), ticks),
+                   std::span<std::int32_t>(rights_.data(), ticks), facts.minSpacingNs);
+  }
   outputMix_.SetLevels(left_, right_, std::span<const TimeNs>(times_.data(), ticks),
                        std::span<const std::int32_t>(lefts_.data(), ticks),
                        std::span<const std::int32_t>(rights, ticks), facts);
@@ -322,6 +325,35 @@ void SbDac::PlayAlternating(std::size_t ticks, std::uint8_t flip) {
       }
     }
     pairOpen_ = !pairOpen_;
+  }
+}
+
+// Unsigned bytes, or words low byte first, as the transfer's format says; an SB Pro stereo
+// recording takes the sides in turn, left first; a mono one hears both sides together.
+void SbDac::Record(std::size_t ticks) {
+  std::uint8_t* out = raw_.data();
+  const auto put = [&out, this](std::int32_t level) {
+    const std::int32_t v = std::clamp(level, -32768, 32767);
+    if (transfer_.sixteenBit) {
+      const auto word = static_cast<std::uint16_t>(v ^ (transfer_.isSigned ? 0 : 0x8000));
+      *out++ = static_cast<std::uint8_t>(word);
+      *out++ = static_cast<std::uint8_t>(word >> 8);
+    } else {
+      const auto byte = static_cast<std::uint8_t>((v >> 8) + 128);
+      *out++ = static_cast<std::uint8_t>(byte ^ (transfer_.isSigned ? 0x80 : 0x00));
+    }
+  };
+  for (std::size_t i = 0; i < ticks; ++i) {
+    const LineInput::Levels in = input_ ? input_(times_[i]) : LineInput::Levels{};
+    if (transfer_.stereo) {
+      put(in.left);
+      put(in.right);
+    } else if (transfer_.alternating) {
+      put(inputSideRight_ ? in.right : in.left);
+      inputSideRight_ = !inputSideRight_;
+    } else {
+      put((in.left + in.right) / 2);
+    }
   }
 }
 

@@ -5,11 +5,14 @@
 #include <functional>
 
 #include "pc/dma.h"
+#include "pc/line_input.h"
+#include "pc/output_mix.h"
 #include "pc/scheduler.h"
 #include "pc/sound_tap.h"
-#include "pc/output_mix.h"
 
 namespace pc {
+
+class SbMixerStage;
 
 // One DMA transfer as the DSP's command set it up.
 struct SbTransfer {
@@ -62,6 +65,13 @@ class SbDac : public OutputMix::StreamSource, public Dma::Observer {
 
   // Watches a channel the card's DSP may use.
   void WatchChannel(int channel);
+  // The mixer chip between the DAC and the speakers (none: heard as the DAC plays).
+  void SetOutputStage(SbMixerStage* stage) { stage_ = stage; }
+  // What the ADC records, at each of its ticks (none: silence).
+  using Input = std::function<LineInput::Levels(TimeNs)>;
+  void SetInput(Input input) { input_ = std::move(input); }
+  // The held level again through the output stage, after the mixer changed.
+  void Reapply(TimeNs now) { SetLevel(leftLevel_, rightLevel_, now); }
 
   void SetTimeConstant(std::uint8_t timeConstant, TimeNs now);
   void SetRateHz(std::uint32_t rateHz, TimeNs now);
@@ -105,6 +115,8 @@ class SbDac : public OutputMix::StreamSource, public Dma::Observer {
   void RenderChunk(TimeNs now);
   void Play(std::size_t ticks);
   void PlayAlternating(std::size_t ticks, std::uint8_t flip);
+  // The ADC's bytes (or words) for `ticks` ticks into raw_.
+  void Record(std::size_t ticks);
   void FinishBlock();
   void ArmTimer();
   void UpdateTapFormat();
@@ -147,6 +159,9 @@ class SbDac : public OutputMix::StreamSource, public Dma::Observer {
   std::int32_t rightLevel_ = 0;
   std::int16_t pendingSide_ = 0;  // the first value of an SB Pro stereo pair, for the tap
   bool pairOpen_ = false;
+  SbMixerStage* stage_ = nullptr;
+  Input input_;
+  bool inputSideRight_ = false;  // an SB Pro stereo recording's next byte
 
   std::array<std::uint8_t, kChunkTicks * 4> raw_{};
   std::array<TimeNs, kChunkTicks> times_{};

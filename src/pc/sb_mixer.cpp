@@ -44,6 +44,13 @@ void SbMixer::Reset() {
   registers_[kVoice] = level;
   registers_[kMaster] = level;
   registers_[kFm] = level;
+  // No figure is documented for the CT1345's line input; it starts where its other volumes do,
+  // so that a recording is heard. The SB 16's starts at its documented 0 (−60 dB).
+  if (!sb16_) registers_[kLineIn] = level;
+}
+
+void SbMixer::SetUpAtBoot() {
+  for (const std::uint8_t index : {kVoice, kMaster, kFm, kLineIn}) registers_[index] = 0xFF;
 }
 
 }  // namespace pc

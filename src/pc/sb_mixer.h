@@ -14,7 +14,8 @@ namespace pc {
 //   5 and reads 11h above them.
 // - The SB 16 keeps four bits a side for the volumes (F2h reads F2h) and three for the
 //   microphone.
-// Levels and filters are registers only: the card's DAC is heard at full scale (see README).
+// What the levels, the filter and the recording source do to the sound is the mixer stage's
+// (sb_mixer_stage.h).
 class SbMixer {
  public:
   static constexpr std::uint8_t kReset = 0x00;
@@ -36,8 +37,11 @@ class SbMixer {
   std::uint8_t Read() const;
   void Write(std::uint8_t value);
   // The power-on levels: each chip's documented defaults (SB Pro: voice and master at 4 of 7;
-  // SB 16: 24 of 31), everything else 0.
+  // SB 16: 24 of 31), the SB Pro's line input as its other volumes, everything else 0.
   void Reset();
+  // What the card's set-up program in AUTOEXEC.BAT leaves at boot: master, voice, FM and line in
+  // fully open, so a song sounds as loud on a card with a mixer as on one without.
+  void SetUpAtBoot();
 
   bool Stereo() const { return (registers_[kOutput] & kOutputStereo) != 0; }
   bool FilterOn() const { return (registers_[kOutput] & kOutputFilterBypass) == 0; }

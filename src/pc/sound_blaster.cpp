@@ -136,6 +136,7 @@ SoundBlaster::SoundBlaster(const SoundBlasterConfig& config, PortBus& bus, Sched
       mixer_(HasMixer(config.model)
                  ? std::make_unique<SbMixer>(config.model == SoundBlasterModel::kSb16)
                  : nullptr),
+      stage_(mixer_.get(), config.model == SoundBlasterModel::kSb16),
       // An SB Pro plays a stereo transfer's first byte on the right: the order in which the
       // SB 16 plays its left side first is the swapped one for it.
       dac_(mix, scheduler, dma, clock, config.model == SoundBlasterModel::kSbPro,
@@ -145,6 +146,11 @@ SoundBlaster::SoundBlaster(const SoundBlasterConfig& config, PortBus& bus, Sched
     pending8_ = false;
     pending16_ = false;
     UpdateLine();
+  });
+  if (mixer_) mixer_->SetUpAtBoot();
+  dac_.SetOutputStage(&stage_);
+  dac_.SetInput([this](TimeNs now) {
+    return lineIn_ != nullptr ? stage_.Input(lineIn_->At(now)) : LineInput::Levels{};
   });
   dac_.WatchChannel(model.dma8);
   if (model.dma16 != model.dma8) dac_.WatchChannel(model.dma16);
@@ -197,6 +203,8 @@ void SoundBlaster::Write(std::uint16_t port, std::uint8_t value) {
         const bool wasStereo = mixer_->Stereo();
         mixer_->Write(value);
         if (mixer_->Stereo() && !wasStereo) dac_.ResetStereoSide();
+        // A held level is heard through the new volumes at once.
+        dac_.Reapply(now);
       }
       return;
     case kReset:
@@ -208,6 +216,11 @@ void SoundBlaster::Write(std::uint16_t port, std::uint8_t value) {
     default:
       return;
   }
+}
+
+void SoundBlaster::PlugLineIn(std::shared_ptr<LineInput> input) {
+  dac_.RenderTo(clock_.Now());
+  lineIn_ = std::move(input);
 }
 
 void SoundBlaster::BlockEnded(bool interrupt16) {

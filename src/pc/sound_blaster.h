@@ -8,12 +8,13 @@
 #include <string_view>
 
 #include "pc/dma.h"
+#include "pc/output_mix.h"
 #include "pc/port_bus.h"
 #include "pc/sb_dac.h"
 #include "pc/sb_dsp.h"
 #include "pc/sb_mixer.h"
+#include "pc/sb_mixer_stage.h"
 #include "pc/scheduler.h"
-#include "pc/output_mix.h"
 
 namespace pc {
 
@@ -68,6 +69,8 @@ class SoundBlaster {
   SbDsp& dsp() { return *dsp_; }
   SbDac& dac() { return dac_; }
   SbMixer* mixer() { return mixer_.get(); }
+  // What is plugged into the line input (none: silence).
+  void PlugLineIn(std::shared_ptr<LineInput> input);
   SoundTap& tap() { return dac_.tap(); }
   bool InterruptPending() const { return pending8_ || pending16_; }
 
@@ -82,7 +85,9 @@ class SoundBlaster {
   const Clock& clock_;
   RaiseIrq raiseIrq_;
   std::unique_ptr<SbMixer> mixer_;
+  SbMixerStage stage_;
   SbDac dac_;
+  std::shared_ptr<LineInput> lineIn_;
   std::unique_ptr<SbDsp> dsp_;
   bool pending8_ = false;
   bool pending16_ = false;

@@ -1,16 +1,15 @@
 #pragma once
 
 #include <cstdint>
+
 #include <functional>
 #include <map>
 #include <vector>
+#include "pc/program_types.h"
 
 #include "pc/memory.h"
 
 namespace pc {
-
-// A handler as the program writes it: a plain function run on the interrupt's behalf.
-using InterruptHandler = void (*)();
 
 // The real-mode interrupt vector table at 0000:0000, four bytes a vector in the machine's
 // memory, so that software may read and write an entry as two words. Native code (the BIOS's

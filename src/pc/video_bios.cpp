@@ -1,6 +1,6 @@
 #include "pc/video_bios.h"
 
-#include "pc/bios_data_area.h"
+#include "pc/program_types.h"
 
 namespace pc {
 

@@ -1,20 +1,17 @@
 #pragma once
 
 #include <cstdint>
+
 #include <functional>
 #include <string>
 #include <string_view>
+#include "pc/program_types.h"
 
 #include "pc/memory.h"
 
 namespace pc {
 
 // What the font information service (10h, AX=1130h) answers.
-struct FontInfo {
-  FarPtr glyphs;
-  std::uint16_t bytesPerCharacter = 0;  // of the current character height
-  std::uint8_t rows = 0;                // rows on screen minus one
-};
 
 // The part of the video services that lives in the graphics card's own ROM.
 class VideoCard {

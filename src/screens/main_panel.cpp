@@ -2,21 +2,21 @@
 
 #include <cstdint>
 
-#include "foundation/core_state.h"
-#include "app/file_list.h"
-#include "engine/line_in.h"
-#include "app/program.h"
-#include "foundation/settings.h"
-#include "app/transport_commands.h"
 #include "engine/mixer.h"
 #include "engine/sequencer.h"
 #include "engine/sound_card.h"
+#include "foundation/core_state.h"
+#include "foundation/settings.h"
 #include "gfx/fonts.h"
 #include "gfx/mouse.h"
 #include "gfx/palette.h"
 #include "gfx/virtual_screen.h"
 #include "pc/program_interface.h"
+#include "screens/configuration_dialog.h"
+#include "screens/help_viewer.h"
 #include "screens/message_boxes.h"
+#include "screens/mixer_dialog.h"
+#include "screens/play_device_dialog.h"
 #include "visuals/lights.h"
 #include "visuals/panel_parts.h"
 #include "visuals/scopes.h"
@@ -56,55 +56,9 @@ constexpr std::uint16_t kDialogAreaTop = 330;
 // A wait for the engine's next mixing pass that never ends means the engine stopped.
 constexpr int kPassWaitLimit = 65'536;
 
-// The five dialogs' numbers in `openDialog`.
-constexpr std::uint8_t kHelpDialog = 1;
-constexpr std::uint8_t kMixerDialog = 2;
-constexpr std::uint8_t kConfigDialog = 4;
-constexpr std::uint8_t kPlayDeviceDialog = 5;
-
-// A display area; a click counts only strictly inside its bounds.
-struct Area {
-  std::uint16_t x1, y1, x2, y2;
-};
-constexpr Area kScopeAreas[4] = {
-    {4, 0, 156, 136}, {164, 0, 316, 136}, {324, 0, 476, 136}, {484, 0, 636, 136}};
-constexpr Area kMasterScopeArea{188, 166, 451, 302};
-constexpr Area kMonoSpectrumArea{61, 336, 579, 479};
-constexpr Area kStereoSpectrumAreas[2] = {{5, 334, 267, 479}, {373, 334, 635, 479}};
-constexpr Area kLevelLightAreas[2] = {{144, 226, 183, 302}, {456, 226, 495, 302}};
-constexpr Area kLightsArea{522, 183, 629, 304};
-
-bool StereoSpectrumLayout() {
-  return settings.fftMethod == 4 || settings.fftMethod == 5;
-}
-
-bool Inside(const Area& area) {
-  return MouseInside(area.x1, area.y1, area.x2, area.y2);
-}
-
-void Flip(std::uint8_t& flag) {
-  flag = flag == 0 ? 1 : 0;
-}
-
 void CreateGlyphButton(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
                        const char* glyphs, Button& button) {
   CreateStyledButton(x1, y1, x2, y2, glyphs, 0, kFontRom8x8, 1, 1, button);
-}
-
-bool SwitchScope() {
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (!Inside(kScopeAreas[i])) continue;
-    Flip(settings.scopeOn[i]);
-    return true;
-  }
-  if (!Inside(kMasterScopeArea)) return false;
-  Flip(settings.masterScopeOn);
-  return true;
-}
-
-bool InsideSpectrum() {
-  if (!StereoSpectrumLayout()) return Inside(kMonoSpectrumArea);
-  return Inside(kStereoSpectrumAreas[0]) || Inside(kStereoSpectrumAreas[1]);
 }
 
 // Waits for the engine's next mixing pass after the one seen last.
@@ -120,6 +74,18 @@ void GiveBack(Button& panelButton) {
 
 }  // namespace
 
+bool StereoSpectrumLayout() {
+  return settings.fftMethod == 4 || settings.fftMethod == 5;
+}
+
+namespace {
+void MoveQuitAndHelp(bool stereoLayout) {
+  const QuitHelpPlaces& places = QuitHelpPlacesFor(stereoLayout);
+  MoveButton(places.quit.x1, places.quit.y1, places.quit.x2, places.quit.y2, quitButton);
+  MoveButton(places.help.x1, places.help.y1, places.help.x2, places.help.y2, helpButton);
+}
+}  // namespace
+
 void PanelStartup() {
   InitButtons();
   RegisterFont(kFontPanel, PanelFont.data());
@@ -133,13 +99,12 @@ void PanelStartup() {
 }
 
 void CreateQuitAndHelpButtons() {
-  if (StereoSpectrumLayout()) {
-    CreateButton(295, 380, 345, 400, "Quit", 1, quitButton);
-    CreateButton(295, 410, 345, 430, "Help", 1, helpButton);
-  } else {
-    CreateButton(1, 390, 51, 410, "Quit", 1, quitButton);
-    CreateButton(589, 390, 639, 410, "Help", 1, helpButton);
-  }
+  const QuitHelpPlaces& places = QuitHelpPlacesFor(StereoSpectrumLayout());
+  CreateButton(places.quit.x1, places.quit.y1, places.quit.x2, places.quit.y2, "Quit", 1,
+               quitButton);
+  CreateButton(places.help.x1, places.help.y1, places.help.x2, places.help.y2, "Help", 1,
+               helpButton);
+  moveQuitAndHelp = MoveQuitAndHelp;
 }
 
 void CreateOtherPanelButtons() {
@@ -162,65 +127,6 @@ void CreateOtherPanelButtons() {
   CreateGlyphButton(480, 575, 530, 615, kPreviousPatternGlyph, previousPatternButton);
   CreateGlyphButton(530, 575, 580, 615, kNextPatternGlyph, nextPatternButton);
   CreateGlyphButton(580, 575, 630, 615, kNextFileGlyph, nextFileButton);
-}
-
-void PanelDispatch() {
-  if (ButtonClicked(stopButton)) return Stop();
-  // A click on Play while the song plays is taken and changes nothing; the tests go on.
-  if (ButtonClicked(playButton) && !playing) return Play();
-  if (ButtonClicked(pauseButton)) return Pause();
-  if (ButtonClicked(nextPatternButton)) return NextPattern();
-  if (ButtonClicked(previousPatternButton)) return PreviousPattern();
-  if (ButtonClicked(nextFileButton)) return NextFile();
-  if (ButtonClicked(previousFileButton)) return PreviousFile();
-  for (std::uint8_t voice = 1; voice <= 4; ++voice) {
-    if (ButtonClicked(voiceButtons[voice - 1])) return ToggleVoice(voice);
-  }
-  // The file selector, the shell, the dialogs, the line input and the picture answer their
-  // buttons as they arrive; until then a click on one is taken and does nothing.
-  if (ButtonClicked(loadModButton)) return;
-  if (ButtonClicked(loadFliButton)) return MessageBox(kNoFunctionText);
-  if (ButtonClicked(quitButton)) return Quit();
-  if (ButtonClicked(shellButton)) return;
-  if (ButtonClicked(playDeviceButton)) return;
-  if (ButtonClicked(mixerButton)) return;
-  if (ButtonClicked(helpButton)) return;
-  if (ButtonClicked(configButton)) return;
-  if (ButtonClicked(adcButton)) return;
-  if (ButtonClicked(bigPsycoButton)) return;
-  // No panel button: the open dialog's own controls are handled here once dialogs exist.
-}
-
-bool DisplayAreaClick() {
-  bool taken = false;
-  if (SwitchScope()) {
-    MouseHide();
-    ClearScopeTraces();
-    MouseShow();
-    taken = true;
-  } else if (InsideSpectrum()) {
-    Flip(settings.spectrumOn);
-    ResetSpectrum();
-    MouseHide();
-    LayoutSpectrumPanel();
-    MouseShow();
-    taken = true;
-  } else if (Inside(kLevelLightAreas[0]) || Inside(kLevelLightAreas[1])) {
-    MouseHide();
-    ToggleLevelLights();
-    MouseShow();
-    taken = true;
-  }
-  // The lights share the click with the panel.
-  if (Inside(kLightsArea)) {
-    Flip(settings.lightsOn);
-    SetDacEntry(6, 15, 0, 0);
-    SetDacEntry(2, 15, 15, 0);
-    SetDacEntry(3, 0, 15, 0);
-  }
-  // Any click leaves the picture; the areas above were tested where the hidden cursor rests.
-  if (coreState.pictureMode) TogglePictureMode();
-  return taken;
 }
 
 void ScrollToDialogArea() {
@@ -249,39 +155,30 @@ void ScrollToDialogArea() {
 
 void CloseDialog() {
   MouseHide();
-  // Each dialog's own buttons are removed here as the dialogs arrive.
+  // The help viewer's own buttons are removed here as that dialog arrives.
   switch (coreState.openDialog) {
     case kHelpDialog:
+      RemoveHelpButtons();
       GiveBack(helpButton);
       break;
     case kMixerDialog:
+      RemoveMixerButtons();
       GiveBack(mixerButton);
       break;
     case kConfigDialog:
+      RemoveConfigurationButtons();
       GiveBack(configButton);
       break;
     case kPlayDeviceDialog:
+      RemovePlayDeviceButtons();
       GiveBack(playDeviceButton);
       break;
     default:
       break;
   }
+  // No dialog holds the area any more: a redraw keyed on it must not draw into the next one.
+  coreState.openDialog = kNoDialog;
   MouseShow();
-}
-
-void RefreshFileButtons() {
-  if (coreState.pictureMode) return;
-  if (fileList.count != 0 && fileList.current != 1) {
-    EnableButton(previousFileButton);
-  } else {
-    DisableButton(previousFileButton);
-  }
-  if (fileList.current == fileList.count) {
-    DisableButton(nextFileButton);
-  } else {
-    EnableButton(nextFileButton);
-  }
-  if (!playing) UnlatchButton(playButton);
 }
 
 void EnableTransport() {
@@ -298,19 +195,6 @@ void DisableTransport() {
   DisableButton(stopButton);
   DisableButton(previousPatternButton);
   DisableButton(nextPatternButton);
-}
-
-void MatchTransportToState() {
-  const std::int8_t transport = coreState.moduleLoaded ? 1 : 0;
-  for (Button* button :
-       {&playButton, &pauseButton, &stopButton, &previousPatternButton, &nextPatternButton}) {
-    button->enabledLevel = transport;
-  }
-  previousFileButton.enabledLevel = fileList.count != 0 && fileList.current != 1 ? 1 : 0;
-  nextFileButton.enabledLevel = fileList.current != fileList.count ? 1 : 0;
-  playButton.latched = playing;
-  pauseButton.latched = coreState.paused;
-  adcButton.latched = lineInMode;
 }
 
 void ShowVoiceLeds() {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The main panel: its buttons, the dispatch of their clicks, the display areas that switch
-// displays on a click, and the dialog area that the dialogs share.
+// The main panel: its buttons and the dialog area that the dialogs share. What a click does is
+// the application's business (app/panel_dispatch.h).
 
 #include <array>
 #include <cstdint>
@@ -37,36 +37,36 @@ constexpr std::uint8_t VoiceLedColumn(std::uint8_t voice) {
   return static_cast<std::uint8_t>(4 + 20 * (voice - 1));
 }
 
+// Where "Quit" and "Help" stand: at the panel's edges beside a mono spectrum, in the middle
+// gap of a stereo one.
+struct QuitHelpPlaces {
+  ButtonPlace quit, help;
+};
+constexpr QuitHelpPlaces kMonoQuitHelp{{1, 390, 51, 410}, {589, 390, 639, 410}};
+constexpr QuitHelpPlaces kStereoQuitHelp{{295, 380, 345, 400}, {295, 410, 345, 430}};
+constexpr const QuitHelpPlaces& QuitHelpPlacesFor(bool stereoLayout) {
+  return stereoLayout ? kStereoQuitHelp : kMonoQuitHelp;
+}
+// Methods 4 and 5 lay the spectrum out as two panels.
+bool StereoSpectrumLayout();
+
 // When the panel is built, before any button exists: the button toolkit, the panel font, and
 // the panel's button colours and style.
 void PanelStartup();
-// "Quit" and "Help" exist before the screen is first drawn; the spectrum panel's layout moves
-// them between the panel's edges and its middle gap.
+// "Quit" and "Help" exist before the screen is first drawn; from then on the spectrum's layout
+// asks the panel to move them.
 void CreateQuitAndHelpButtons();
 // Every other panel button, once the screen is drawn: the transport starts disabled, "ADC
 // Mode" enabled only when a Sound Blaster was found.
 void CreateOtherPanelButtons();
 
-// One clicked button's action per call, tested in a fixed order; no click feeds the open dialog.
-void PanelDispatch();
-// A click released over a display area switches that display; answers whether it took the
-// click. Any click leaves the picture mode.
-bool DisplayAreaClick();
-
 // Scrolls the view down to the dialog area, in step with the music while it plays.
 void ScrollToDialogArea();
-// Gives the open dialog's panel button back and removes the dialog's own buttons; the caller
-// sets `openDialog`.
+// Gives the open dialog's panel button back, removes the dialog's own buttons and leaves
+// `openDialog` at none until the caller opens another.
 void CloseDialog();
-// Previous and next file as the file list's position allows; Play unlatched when nothing plays.
-void RefreshFileButtons();
 // Play, Pause, Stop and the two pattern buttons.
 void EnableTransport();
 void DisableTransport();
-// Over the picture, loads and file steps leave the buttons alone: their drawing would land on
-// the picture, and a button disabled there would come back enabled with EnableAllButtons. On
-// the way back the transport, the file buttons and the latches are set to what holds (no
-// drawing: RedrawAllButtons follows), so that Play cannot start a module that is not there.
-void MatchTransportToState();
 // The four voice LEDs from the engine's enable flags.
 void ShowVoiceLeds();

@@ -57,11 +57,14 @@ bool RunBox(const ShortString& text, bool ask) {
   DisableAllButtons();
   Button ok;
   Button cancel;
+  const auto create = [](const ButtonPlace& place, const char* caption, Button& button) {
+    CreateButton(place.x1, place.y1, place.x2, place.y2, caption, 1, button);
+  };
   if (ask) {
-    CreateButton(250, 415, 300, 435, "OK", 1, ok);
-    CreateButton(340, 415, 390, 435, "Cancel", 1, cancel);
+    create(kAskOkPlace, "OK", ok);
+    create(kAskCancelPlace, "Cancel", cancel);
   } else {
-    CreateButton(295, 415, 345, 435, "OK", 1, ok);
+    create(kMessageOkPlace, "OK", ok);
   }
 
   const MouseRange savedRange = MouseSaveRange();

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
-#include "foundation/core_state.h"
-#include "foundation/settings.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
+#include "foundation/core_state.h"
+#include "foundation/settings.h"
 #include "gfx/virtual_screen.h"
 #include "visuals/lights.h"
+#include "visuals/picture.h"
 #include "visuals/scope_buffer.h"
 #include "visuals/scopes.h"
 #include "visuals/spectrum.h"
@@ -49,15 +50,17 @@ void DrawMasterScopeAndLevels() {
   }
 }
 
+void DrawBarsWithDecay() {
+  decayStep = static_cast<std::uint8_t>(
+      std::min(playback.tickCredit * settings.barSpeed / 256, int{kMaxDecay}));
+  DrawBars();
+}
+
 void DrawSpectrumAndLights() {
   if (settings.spectrumOn == 0 && settings.lightsOn == 0) return;
   AnalyseSpectrum(scopeBuffer);
   ScaleBars();
-  if (settings.spectrumOn != 0) {
-    decayStep = static_cast<std::uint8_t>(
-        std::min(playback.tickCredit * settings.barSpeed / 256, int{kMaxDecay}));
-    DrawBars();
-  }
+  if (settings.spectrumOn != 0) DrawBarsWithDecay();
   if (settings.lightsOn != 0) {
     decayStep = static_cast<std::uint8_t>(playback.tickCredit / 2);
     UpdatePsychedelicLights(MainScreenBandLimits(SpectrumMethod()));
@@ -67,13 +70,7 @@ void DrawSpectrumAndLights() {
 }  // namespace
 
 void displayPass() {
-  if (coreState.pictureMode) {
-    // The picture mode's own pass takes this place once the picture mode exists; until then
-    // the loop keeps the engine's pace.
-    FillScopeBuffer(scopeBuffer);
-    playback.tickCredit = 0;
-    return;
-  }
+  if (coreState.pictureMode) return PicturePass();
   // Red while the song advances, cyan while it stands. The count is compared with the one
   // seen here at the previous pass, so that the wait for the mixing pass (where the tick
   // happens) lies between the two readings.
@@ -90,5 +87,13 @@ void displayPass() {
   DrawSpectrumAndLights();
   UpdateSongPosition();
   UpdateMixingRate();
+  playback.tickCredit = 0;
+}
+
+void SpectrumPass() {
+  FillScopeBuffer(scopeBuffer);
+  AnalyseSpectrum(scopeBuffer);
+  ScaleBars();
+  if (settings.spectrumOn != 0) DrawBarsWithDecay();
   playback.tickCredit = 0;
 }

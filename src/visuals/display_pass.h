@@ -11,3 +11,7 @@ extern std::uint8_t decayStep;
 // ScopeBuffer and draws the oscilloscopes, level lights, spectrum, psychedelic lights and
 // status fields from them.
 void displayPass();
+
+// The spectrum's step alone: this pass's frames, the transform, the bars. What keeps the
+// spectrum moving while a modal window holds the main loop.
+void SpectrumPass();

@@ -1,7 +1,7 @@
 #include "visuals/fft.h"
 
-#include "foundation/settings.h"
 #include "engine/playback.h"
+#include "foundation/settings.h"
 #include "visuals/scope_buffer.h"
 
 namespace {

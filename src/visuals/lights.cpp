@@ -1,7 +1,7 @@
 #include "visuals/lights.h"
 
-#include "foundation/settings.h"
 #include "engine/playback.h"
+#include "foundation/settings.h"
 #include "gfx/palette.h"
 #include "gfx/vga_registers.h"
 #include "gfx/virtual_screen.h"

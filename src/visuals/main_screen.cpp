@@ -1,12 +1,14 @@
 #include "visuals/main_screen.h"
 
+#include <array>
+
 #include <cstdint>
 
+#include "engine/playback.h"
+#include "engine/sequencer.h"
 #include "foundation/core_state.h"
 #include "foundation/services.h"
 #include "foundation/settings.h"
-#include "engine/playback.h"
-#include "engine/sequencer.h"
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
 #include "gfx/lcd.h"
@@ -20,6 +22,7 @@
 #include "visuals/spectrum.h"
 #include "visuals/status_fields.h"
 #include "visuals/status_panel.h"
+
 
 namespace {
 
@@ -57,14 +60,14 @@ void DrawLevelLightColumns() {
   SelectPlanes(vga::kAllPlanes);
 }
 
+std::array<DialogDrawer, 8> dialogDrawers{};
+
 void DrawDialogArea() {
-  switch (coreState.openDialog) {
-    case 0:
-      DrawSampleList();
-      break;
-    // The help page, the mixer, the configuration and the play device dialogs come with them.
-    default:
-      break;
+  const std::uint8_t dialog = coreState.openDialog;
+  if (dialog == kNoDialog) {
+    DrawSampleList();
+  } else if (dialog < dialogDrawers.size() && dialogDrawers[dialog] != nullptr) {
+    dialogDrawers[dialog]();
   }
 }
 
@@ -152,6 +155,10 @@ void RedrawScreen() {
 void ShowPanelPalette() {
   SetBorderColour(kBackground);
   FadeIn(settings.GuiPalette);
+}
+
+void SetDialogDrawer(std::uint8_t dialog, DialogDrawer draw) {
+  if (dialog < dialogDrawers.size()) dialogDrawers[dialog] = draw;
 }
 
 void ClearDialogArea() {

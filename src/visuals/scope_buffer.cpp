@@ -1,27 +1,84 @@
 #include "visuals/scope_buffer.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "engine/line_in.h"
 #include "engine/mixer.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
+#include "foundation/services.h"
 #include "pc/program_interface.h"
+
+std::uint8_t* scopeBuffer = nullptr;
 
 namespace {
 // One tick's worth of display decay, as the engine adds it per block.
 constexpr std::uint8_t kOneTickCredit = 4;
+
+// An input byte on the mixer's scale: (b − 127) × 64, except that 255 gives 8128.
+std::int16_t InputValue(std::uint8_t b) {
+  return static_cast<std::int16_t>(b == 255 ? 8128 : (b - 127) * 64);
+}
+
+void StoreFrame(std::uint8_t* frame, std::int16_t left, std::int16_t right) {
+  const std::int16_t slots[4] = {left, right, right, left};
+  for (int k = 0; k < 4; ++k) {
+    const auto v = static_cast<std::uint16_t>(slots[k]);
+    frame[2 * k] = static_cast<std::uint8_t>(v);
+    frame[2 * k + 1] = static_cast<std::uint8_t>(v >> 8);
+  }
+}
+
+// The block as it stands, also when none came in time (a card that never delivers shows what
+// the buffer last held). Frames beyond the block keep their old contents.
+void ConvertLineInBlock(std::uint8_t* buffer) {
+  const std::uint8_t* in = lineInBlock.samples;
+  if (in == nullptr) return;
+  const std::uint16_t frames =
+      std::min(lineInBlock.frames, static_cast<std::uint16_t>(kScopeFrames));
+  for (std::uint16_t f = 0; f < frames; ++f) {
+    std::uint8_t* frame = buffer + 8 * f;
+    if (lineInBlock.stereo) {
+      StoreFrame(frame, InputValue(in[2 * f]), InputValue(in[2 * f + 1]));
+    } else {
+      StoreFrame(frame, InputValue(in[f]), InputValue(in[f]));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+// A mixing pass comes every tick (20 ms); a device whose blocks stop coming (a card on another
+// DMA channel than found) must not hold the loop, or Esc is never read.
+constexpr std::uint32_t kPassWaitBiosTicks = 2;
+
+// Whether the engine's next mixing pass came within the bound.
+bool WaitForPass() {
+  const std::uint8_t toggle = passToggle;
+  const std::uint32_t start = BiosTickCount();
+  while (passToggle == toggle) {
+    if (BiosTickCount() - start >= kPassWaitBiosTicks) return false;
+    pc::Halt();
+  }
+  return true;
+}
 }  // namespace
 
 void FillScopeBuffer(std::uint8_t* buffer) {
-  if (playing) {
-    // The mixing pass runs whole inside the block interrupt, so once the toggle has moved the
-    // source holds a complete pass and the rest of a tick remains to copy it.
-    const std::uint8_t toggle = passToggle;
-    while (passToggle == toggle) pc::Halt();
+  // The mixing pass runs whole inside the block interrupt, so once the toggle has moved the
+  // source holds a complete pass and the rest of a tick remains to copy it.
+  if (playing && WaitForPass()) {
     std::memcpy(buffer, soundBuffer.scopeSource, kScopeFrameAreaBytes);
     return;
   }
-  // The line-in sampler's blocks take this place once line-in exists.
+  if (lineInMode) {
+    TakeLineInBlock();
+    ConvertLineInBlock(buffer);
+    playback.tickCredit = kOneTickCredit;
+    return;
+  }
   std::memset(buffer, 0, kScopeFrameAreaBytes);
   playback.tickCredit = kOneTickCredit;
   // A pass costs the machine next to no time of its own, so with nothing to wait for the loop

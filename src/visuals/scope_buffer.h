@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/core_state.h"
+// The recent sound and trace memory every display reads (allocated by the start-up).
+constexpr std::size_t kScopeBufferBytes = 9022;
+extern std::uint8_t* scopeBuffer;
 
 constexpr int kScopeFrames = 920;
 constexpr std::size_t kScopeFrameAreaBytes = 8 * kScopeFrames;

@@ -7,11 +7,11 @@
 #include "gfx/palette.h"
 #include "gfx/vga_registers.h"
 #include "gfx/virtual_screen.h"
-#include "screens/main_panel.h"
 #include "visuals/panel_parts.h"
 #include "visuals/spectrum_tables.h"
 
 SpectrumState spectrum;
+QuitHelpMover moveQuitAndHelp = nullptr;
 
 namespace {
 
@@ -56,8 +56,7 @@ void LayoutMono(bool monoBefore) {
   }
   FillBox(0, 334, 60, 479, kBackground);
   FillBox(580, 334, 639, 479, kBackground);
-  MoveButton(1, 390, 51, 410, quitButton);
-  MoveButton(589, 390, 639, 410, helpButton);
+  if (moveQuitAndHelp != nullptr) moveQuitAndHelp(false);
   DisplayWindow(61, 334, 579, 479, 3);
   DrawBarGrid();
 }
@@ -75,8 +74,7 @@ void LayoutStereo(bool stereoBefore) {
     WriteRowBytes(row, 47, 32, 0x7E);
   });
   FillBox(268, 334, 372, 479, kBackground);
-  MoveButton(295, 380, 345, 400, quitButton);
-  MoveButton(295, 410, 345, 430, helpButton);
+  if (moveQuitAndHelp != nullptr) moveQuitAndHelp(true);
   FillBox(0, 334, 4, 479, kBackground);
   FillBox(636, 334, 639, 479, kBackground);
 }
@@ -90,6 +88,7 @@ std::uint8_t SpectrumMethod() {
 
 void InitSpectrum() {
   spectrum = SpectrumState{};
+  moveQuitAndHelp = nullptr;
   spectrum.logCoarse = LogCoarseTable;
   spectrum.logFine = LogFineTable;
   settings.peakHold = 75;

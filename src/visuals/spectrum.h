@@ -59,8 +59,12 @@ void ScaleBars();
 void DrawBars();
 // Zeroes the bar targets and levels, the peaks and their timers, and the first 64 bins.
 void ResetSpectrum();
+// "Quit" and "Help" stand where the spectrum's layout leaves room: the panel that owns them
+// moves them when the layout asks (null while there is no panel).
+using QuitHelpMover = void (*)(bool stereoLayout);
+extern QuitHelpMover moveQuitAndHelp;
 // Draws the panel's frames and unlit grid for the current method and clears the lit bars; the
-// stereo layout moves the "Quit" and "Help" buttons into its middle gap.
+// stereo layout asks for "Quit" and "Help" in its middle gap, a mono one at the panel's edges.
 void LayoutSpectrumPanel();
 // After a full redraw no layout is on the screen any more: the next layout draws everything.
 void ForgetSpectrumLayout();

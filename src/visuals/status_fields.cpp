@@ -7,16 +7,18 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/core_state.h"
-#include "foundation/settings.h"
 #include "engine/module.h"
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
+#include "foundation/core_state.h"
+#include "foundation/settings.h"
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
 #include "gfx/lcd.h"
 #include "gfx/mouse.h"
 #include "visuals/status_panel.h"
+
+RateFollower followRateInDialog = nullptr;
 
 namespace {
 
@@ -30,7 +32,6 @@ constexpr std::uint8_t kPlane3 = 0x08;
 constexpr std::uint8_t kPlanes01 = 0x03;
 constexpr std::uint8_t kPlanes03 = 0x09;
 constexpr int kTicksPerSecond = 50;
-constexpr std::uint8_t kPlayDeviceDialog = 5;
 
 // Rows of the status window's digit fields.
 constexpr std::int16_t kFreqRow = 204;
@@ -146,7 +147,7 @@ void DrawSongInfo() {
 void DrawDeviceName() {
   static constexpr const char* kNames[] = {"SB",         "SB 2.0",        "SB Pro",
                                            "SB 16 Mono", "SB 16 Stereo",  "LPT DAC Mono",
-                                           "LPT DAC St", "Stereo in One", "PC PcSpeaker"};
+                                           "LPT DAC St", "Stereo in One", "PC Speaker"};
   SelectFont(kFontPanel);
   FillBox(16, 222, 112, 236, kInterior);
   if (settings.playDevice < std::size(kNames)) {
@@ -180,8 +181,9 @@ void UpdateMixingRate() {
   statusPanel.lastRateShown = rate;
   const ShortString text = RateText(rate);
   DrawLcdText(9, kFreqRow, text, kPlane0);
-  // The Play Device dialog shows the rate too; its slider follows with the dialog itself.
-  if (coreState.openDialog == kPlayDeviceDialog) DrawLcdText(32, 681, text, kPlane0);
+  if (coreState.openDialog != kPlayDeviceDialog) return;
+  DrawLcdText(32, 681, text, kPlane0);
+  if (rate > 5000 && followRateInDialog != nullptr) followRateInDialog(rate);
 }
 
 void ShowFreqRunning() {

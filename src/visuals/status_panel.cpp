@@ -1,8 +1,8 @@
 #include "visuals/status_panel.h"
 
+#include "engine/song_scan.h"
 #include "foundation/core_state.h"
 #include "foundation/settings.h"
-#include "engine/song_scan.h"
 
 StatusPanelState statusPanel;
 

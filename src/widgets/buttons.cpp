@@ -33,13 +33,19 @@ void DrawLook(const Button& button, bool pressed) {
              pressed, button.latched, button.font, button.bevel, button.border);
 }
 
+// A button is in the list once: a second entry would outlive its RemoveButton as a ghost that
+// still takes presses.
 void Register(Button& button) {
   if (buttonList.button == nullptr) {
     buttonList.button = &button;
     return;
   }
   ButtonList* last = &buttonList;
-  while (last->next != nullptr) last = last->next;
+  if (last->button == &button) return;
+  while (last->next != nullptr) {
+    last = last->next;
+    if (last->button == &button) return;
+  }
   auto* node = new (PoolAllocateOrStop(sizeof(ButtonList))) ButtonList{&button, nullptr};
   last->next = node;
 }

@@ -24,6 +24,11 @@ struct Button {
   std::uint8_t font = 0;         // font slot of the caption
 };
 
+// Where a button stands, corners inclusive, for layouts kept in one place.
+struct ButtonPlace {
+  std::uint16_t x1, y1, x2, y2;
+};
+
 // The registered buttons in creation order. The head is a fixed record; every further node is
 // a block from the program's memory pool.
 struct ButtonList {

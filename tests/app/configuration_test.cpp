@@ -2,6 +2,7 @@
 // header text is right.
 #include <gtest/gtest.h>
 
+#include "app/configuration.h"
 #include "foundation/settings.h"
 #include "pc/program_interface.h"
 #include "support/test_machine.h"

@@ -1,14 +1,20 @@
 // The program from start to end on a machine: start-up, the main loop, Esc, the exit text.
 #include <gtest/gtest.h>
 
-#include "foundation/core_state.h"
 #include "app/program.h"
-#include "foundation/settings.h"
+#include "app/startup.h"
+#include "engine/mixer.h"
 #include "engine/module.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
+#include "foundation/core_state.h"
+#include "foundation/resident.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
 #include "pc/keyboard.h"
+#include "screens/help_viewer.h"
 #include "support/mod_file.h"
+#include "support/program_file.h"
 #include "support/test_machine.h"
 #include "widgets/buttons.h"
 
@@ -23,7 +29,7 @@ std::vector<std::string> ExitLines() {
 TEST(Startup, RunsToLeaveProgramAndEndsWithCodeZero) {
   TestMachine t;
   t.root().Write("SONG.MOD", testing_support::ModFile{}.Bytes());
-  t.machine().dos().SetProgram("C:\\ONDASCOP.EXE", {"C:\\SONG.MOD"});
+  t.SetProgram({"C:\\SONG.MOD"});
   t.machine().keyboard().Push(0x1B, pc::scan::kEsc);
   const std::uint32_t vector81 = t.machine().memory().Read32(0x204);
 
@@ -36,13 +42,16 @@ TEST(Startup, RunsToLeaveProgramAndEndsWithCodeZero) {
   EXPECT_EQ(t.machine().video().Mode(), 3);
   EXPECT_EQ(t.machine().vga().crtc().StartAddress(), 0);
   EXPECT_EQ(t.machine().mouse().EventMask(), 0) << "no mouse events after the exit";
-  // The module and the scope buffer are given back; the registered buttons' list nodes stay
-  // until the run-time environment frees the heap as the program ends.
-  std::size_t listBytes = 0;
+  // The module and the scope buffer are given back; the registered buttons' list nodes and the
+  // help pages stay until the run-time environment frees the heap as the program ends.
+  std::size_t keptBytes = 0;
   for (ButtonList* node = buttonList.next; node != nullptr; node = node->next) {
-    listBytes += sizeof(ButtonList);
+    keptBytes += sizeof(ButtonList);
   }
-  EXPECT_EQ(t.machine().dos().memory().Used(), listBytes);
+  for (const HelpPage* page = helpPages.first; page != nullptr; page = page->next) {
+    keptBytes += sizeof(HelpPage) + page->size;
+  }
+  EXPECT_EQ(t.machine().dos().memory().Used(), keptBytes);
 
   // A second run on the same machine starts as cleanly as the first.
   t.machine().keyboard().Push('q', 0x10);
@@ -52,7 +61,7 @@ TEST(Startup, RunsToLeaveProgramAndEndsWithCodeZero) {
 
 TEST(Startup, WithoutAMouseDriverItSaysSoWaitsForReturnAndRuns) {
   TestMachine t(16u << 20, false);
-  t.machine().dos().SetProgram("C:\\ONDASCOP.EXE", {});
+  t.SetProgram({});
   t.machine().keyboard().Push(0x1B, pc::scan::kEsc);  // not Return: the wait goes on
   t.machine().keyboard().Push(0x0D, pc::scan::kEnter);
   t.machine().keyboard().Push(0x1B, pc::scan::kEsc);
@@ -64,7 +73,7 @@ TEST(Startup, WithoutAMouseDriverItSaysSoWaitsForReturnAndRuns) {
 
 TEST(Startup, SecondCopyStopsAtTheResidentMark) {
   TestMachine t;
-  t.machine().dos().SetProgram("C:\\ONDASCOP.EXE", {});
+  t.SetProgram({});
   t.machine().memory().Write32(0x204, 0xE3E3E3E3);
   EXPECT_EQ(t.machine().Run(ProgramMain), 0);
   EXPECT_EQ(t.lines(), (std::vector<std::string>{"", "Ondascope is already installed.",
@@ -72,10 +81,58 @@ TEST(Startup, SecondCopyStopsAtTheResidentMark) {
   EXPECT_EQ(t.machine().memory().Read32(0x204), 0xE3E3E3E3u) << "the first copy keeps its mark";
 }
 
+TEST(Startup, WithoutItsHelpTheProgramStopsGivesVector81hBackAndStartsAgainOnceItIsThere) {
+  TestMachine t;
+  t.SetProgram({});
+  const auto withHelp = testing_support::ProgramFixtureBytes();
+  const std::uint32_t vector81 = t.machine().memory().Read32(0x204);
+  // The image alone, as a program file that lost what the build appended.
+  t.root().Write("ONDASCOP.EXE",
+                 std::vector<std::uint8_t>(withHelp.begin(), withHelp.begin() + 16));
+  EXPECT_EQ(t.machine().Run(ProgramMain), 0);
+  EXPECT_EQ(t.lines(), std::vector<std::string>{kHelpNotFoundText});
+  EXPECT_EQ(t.machine().memory().Read32(0x204), vector81);
+  EXPECT_EQ(t.machine().video().Mode(), 3) << "stopped before the panel";
+
+  t.root().Write("ONDASCOP.EXE", withHelp);
+  t.machine().keyboard().Push(0x1B, pc::scan::kEsc);
+  EXPECT_EQ(t.machine().Run(ProgramMain), 0);
+  EXPECT_EQ(t.lines().size(), 1 + std::size(kExitText));
+}
+
+TEST(Startup, RunningOutOfMemoryAfterTheResidentMarkGivesVector81hBack) {
+  struct Case {
+    const char* what;
+    void (*run)();
+  };
+  const Case cases[] = {
+      {"the memory pool (the scope buffer's allocation)",
+       [] {
+         ResidentCheck();
+         PoolAllocateOrStop(PoolLargestFree() + 1);
+       }},
+      {"conventional memory (the sound buffer's)",
+       [] {
+         ResidentCheck();
+         while (AllocateConventional(0x100) != 0) {
+         }
+         AllocateSoundBuffer();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestMachine t;
+    const std::uint32_t vector81 = t.machine().memory().Read32(0x204);
+    EXPECT_EQ(t.machine().Run(c.run), 203);
+    EXPECT_EQ(t.lines(), std::vector<std::string>{"Runtime error 203: out of memory."});
+    EXPECT_EQ(t.machine().memory().Read32(0x204), vector81);
+  }
+}
+
 TEST(Startup, ModuleThatFailsToLoadIsNotKept) {
   TestMachine t;
   t.root().Write("BAD.MOD", std::string("not a module"));
-  t.machine().dos().SetProgram("C:\\ONDASCOP.EXE", {"C:\\BAD.MOD"});
+  t.SetProgram({"C:\\BAD.MOD"});
   t.machine().keyboard().Push(0x1B, pc::scan::kEsc);  // "Load anyway?" no
   t.machine().keyboard().Push(0x1B, pc::scan::kEsc);
   EXPECT_EQ(t.machine().Run(ProgramMain), 0);
@@ -111,7 +168,7 @@ TEST(Startup, PlaysTheCommandLineModuleOnTheRequestedDeviceAndStopsAtTheEnd) {
     testing_support::ModFile song;
     song.samples[0].lengthWords = 100;
     t.root().Write("SONG.MOD", song.Bytes());
-    t.machine().dos().SetProgram("C:\\ONDASCOP.EXE", {"C:\\SONG.MOD"});
+    t.SetProgram({"C:\\SONG.MOD"});
     const pc::FarPtr biosTimer = t.machine().vectors().Get(8);
     int lptFrames = 0;
     t.machine().lpt1Dac().tap().SetSink([&lptFrames](pc::TimeNs, auto) { ++lptFrames; });

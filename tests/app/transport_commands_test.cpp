@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "app/file_list.h"
-#include "foundation/services.h"
-#include "foundation/settings.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
 #include "screens/main_panel.h"
 #include "support/player.h"
 #include "visuals/status_panel.h"
@@ -65,10 +65,13 @@ TEST(Keyboard, KeysActInEitherCaseAndMostOfThemOverThePicture) {
     p.Key(0, pc::scan::kPageUp);
     EXPECT_EQ(SongPosition().order, 0);
 
-    // Keys whose commands come later, and keys not in the table, change nothing.
+    // Keys whose commands come later and keys not in the table change nothing; Z twice, F1 and
+    // F3 neither stop the music nor leave the mode the test began in.
     for (const std::uint8_t key : {'s', 'S', 'z', 'Z', 'x', '5'}) p.Key(key);
     p.Key(0, pc::scan::kF1);
-    p.Key(0, pc::scan::kF3);
+    // F3 opens the file selector on the panel (tests/app/selector_loading_test.cpp); over the
+    // picture it is ignored.
+    if (picture) p.Key(0, pc::scan::kF3);
     EXPECT_TRUE(playing);
     EXPECT_EQ(coreState.pictureMode, picture);
 

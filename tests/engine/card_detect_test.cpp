@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/program.h"
+#include "engine/sound_card.h"
 #include "foundation/resident.h"
 #include "foundation/services.h"
-#include "engine/sound_card.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/program_interface.h"
@@ -151,7 +151,7 @@ TEST(DetectionWithoutCard, TheSb16WithoutWorkingDmaIsDrivenAsAnSbPro) {
 TEST(DetectionStops, TheProgramWhenTheMixerCardsDmaNeverDeliversWithVector81hBack) {
   TestMachine t(16u << 20, true, SoundBlasterConfig{SoundBlasterModel::kSbPro, 0x220, 5, 1, 1});
   pc::Machine& machine = t.machine();
-  machine.dos().SetProgram("C:\\ONDASCOP.EXE", {});
+  t.SetProgram({});
   const std::uint32_t vector81 = machine.memory().Read32(4 * kResidentVector);
   pc::Out(0x08, 0x04);  // the first DMA controller disabled: no 8-bit channel ever delivers
   EXPECT_EQ(machine.Run(ProgramMain), 0);

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/services.h"
-#include "foundation/settings.h"
+#include "app/startup.h"
 #include "engine/card_detect.h"
 #include "engine/mixer.h"
 #include "engine/module.h"
@@ -17,6 +16,8 @@
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
 #include "engine/sound_card.h"
+#include "foundation/services.h"
+#include "foundation/settings.h"
 #include "pc/program_interface.h"
 #include "support/mod_file.h"
 #include "support/sound_capture.h"
@@ -56,11 +57,10 @@ std::vector<std::uint8_t> SongBytes() {
 class CardTest {
  public:
   explicit CardTest(const SoundBlasterConfig& card) : t_(16u << 20, true, card) {
-    settings = Settings{};
-    ResetModule();
-    InitSequencer();
-    EngineDefaults();
-    EngineStartup();
+    // The DAC's own levels are heard, not the mixer's power-on volumes.
+    testing_support::MixerWideOpen(t_.machine());
+    ResetProgramRecords();
+    StartEngine(CardSearch::kNone);
     InitSoundCard();
     EXPECT_TRUE(DetectSoundCard());
     t_.root().Write("SONG.MOD", SongBytes());
@@ -355,12 +355,27 @@ TEST(CardFilter, AMonoDeviceLeavesTheRequestToAStereoOrSb16Device) {
   EXPECT_EQ(mixer.FilterOn(), filter);
 
   t.QuietTimer();
+  settings.outFilter = 1;
   settings.playDevice = SoundBlasterPro;
   StartDevice();
-  const bool started = mixer.FilterOn();
-  EXPECT_EQ(t.NextInterrupt().rfind("mixer@0E mixer@0E mixer=", 0), 0u) << "read, flip, write";
+  EXPECT_TRUE(mixer.FilterOn());
+  // The request applies the switch: a request left over from the mono device changes nothing.
+  EXPECT_EQ(t.NextInterrupt().rfind("mixer@0E mixer@0E mixer=", 0), 0u) << "read, set, write";
   EXPECT_FALSE(filterToggleRequest);
-  EXPECT_NE(mixer.FilterOn(), started);
+  EXPECT_TRUE(mixer.FilterOn());
+  // Two changes of the switch before the next interrupt end as the switch says.
+  settings.outFilter = 0;
+  filterToggleRequest = true;
+  settings.outFilter = 1;
+  filterToggleRequest = true;
+  t.NextInterrupt();
+  EXPECT_TRUE(mixer.FilterOn());
+  EXPECT_TRUE(mixer.Stereo());
+  settings.outFilter = 0;
+  filterToggleRequest = true;
+  t.NextInterrupt();
+  EXPECT_FALSE(mixer.FilterOn());
+  EXPECT_TRUE(mixer.Stereo());
 
   // A new start forgets a request that no device served.
   settings.playDevice = SoundBlaster;

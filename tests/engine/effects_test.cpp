@@ -4,7 +4,7 @@
 
 #include "engine/song_fixture.h"
 
-namespace test {
+namespace testing_support {
 namespace {
 
 // The step of a period at the start-up rate of 18,000 Hz, rounded to nearest.
@@ -283,4 +283,4 @@ INSTANTIATE_TEST_SUITE_P(Effects, InvertLoop,
                                            DamagedLoop{2, 3, 0}));
 
 }  // namespace
-}  // namespace test
+}  // namespace testing_support

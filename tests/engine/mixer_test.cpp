@@ -5,10 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/settings.h"
+#include "app/startup.h"
 #include "engine/mixer.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
+#include "foundation/settings.h"
 #include "pc/program_interface.h"
 #include "support/test_machine.h"
 
@@ -17,10 +18,8 @@ namespace {
 class Mixer : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings = Settings{};
-    InitSequencer();
-    EngineDefaults();
-    EngineStartup();
+    ResetProgramRecords();
+    StartEngine(CardSearch::kNone);
     SetBlockGeometry(360);
     playback.bytesPerFrame = 1;
     FillSoundBuffer(LptDac);

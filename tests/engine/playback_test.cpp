@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "foundation/settings.h"
+#include "app/startup.h"
 #include "engine/device_table.h"
 #include "engine/mixer.h"
 #include "engine/module.h"
@@ -12,6 +12,7 @@
 #include "engine/song_scan.h"
 #include "engine/sound_card.h"
 #include "engine/timer_devices.h"
+#include "foundation/settings.h"
 #include "pc/bios.h"
 #include "pc/program_interface.h"
 #include "support/mod_file.h"
@@ -30,11 +31,8 @@ class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     soundCard = SoundCard{};
-    settings = Settings{};
-    ResetModule();
-    InitSequencer();
-    EngineDefaults();
-    EngineStartup();
+    ResetProgramRecords();
+    StartEngine(CardSearch::kNone);
   }
   void TearDown() override {
     if (playing) StopPlayback();

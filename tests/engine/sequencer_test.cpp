@@ -4,7 +4,7 @@
 
 #include "engine/song_fixture.h"
 
-namespace test {
+namespace testing_support {
 namespace {
 
 using Sequencer = SongFixture;
@@ -340,4 +340,4 @@ TEST_F(Sequencer, JumpToPosition255EndsTheSong) {
 }
 
 }  // namespace
-}  // namespace test
+}  // namespace testing_support

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace test {
+namespace testing_support {
 
 void SongFixture::SetUp() {
   module = Module{};
@@ -117,4 +117,4 @@ std::string SongFixture::Trace(int ticks, const std::vector<int>& channels) {
   return trace;
 }
 
-}  // namespace test
+}  // namespace testing_support

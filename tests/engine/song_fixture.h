@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/settings.h"
 #include "engine/module.h"
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
+#include "foundation/settings.h"
 
-namespace test {
+namespace testing_support {
 
 struct Note {
   int sample = 0;
@@ -66,4 +66,4 @@ class SongFixture : public ::testing::Test {
   int ticksPlayed_ = 0;
 };
 
-}  // namespace test
+}  // namespace testing_support

@@ -4,7 +4,7 @@
 
 #include "engine/song_fixture.h"
 
-namespace test {
+namespace testing_support {
 namespace {
 
 constexpr int kB = 0xB, kD = 0xD, kE = 0xE, kF = 0xF;
@@ -113,4 +113,4 @@ TEST_F(SongScan, EndsWithoutPatternData) {
 }
 
 }  // namespace
-}  // namespace test
+}  // namespace testing_support

@@ -210,6 +210,7 @@ TEST(CardPlayback, AutoInitialisedSixteenBitStereoKeepsExactTime) {
   const SoundBlasterConfig card{SoundBlasterModel::kSb16, 0x220, 10, 1, 6};
   TestMachine t(16u << 20, true, card);
   pc::Machine& machine = t.machine();
+  testing_support::MixerWideOpen(machine);
   Know(card);
   // The DAC's levels as they reach the amplifier, before its coupling.
   machine.outputMix().SetAcCoupling(false);
@@ -260,6 +261,7 @@ TEST(CardPlayback, SbProStereoPlaysItsFirstByteOnTheRight) {
   const SoundBlasterConfig card{SoundBlasterModel::kSbPro, 0x220, 5, 1, 1};
   TestMachine t(16u << 20, true, card);
   pc::Machine& machine = t.machine();
+  testing_support::MixerWideOpen(machine);
   Know(card);
   // The DAC's levels as they reach the amplifier, before its coupling.
   machine.outputMix().SetAcCoupling(false);
@@ -291,7 +293,7 @@ TEST(CardPlayback, SbProStereoPlaysItsFirstByteOnTheRight) {
   EXPECT_EQ(capture.Right(frame), (0x40 - 128) * 256);
 }
 
-TEST(CardMixer, OutputRegisterIsSavedSetFlippedAndRestored) {
+TEST(CardMixer, OutputRegisterIsSavedSetAppliedAndRestored) {
   for (const SoundBlasterModel model : {SoundBlasterModel::kSbPro, SoundBlasterModel::kSb16}) {
     const SoundBlasterConfig card{model, 0x220, 5, 1, 5};
     TestMachine t(16u << 20, true, card);
@@ -303,8 +305,11 @@ TEST(CardMixer, OutputRegisterIsSavedSetFlippedAndRestored) {
     EXPECT_EQ(savedOutputRegister, 0x11) << "unused bits read 1";
     EXPECT_TRUE(mixer.Stereo());
     EXPECT_TRUE(mixer.FilterOn());
-    ToggleOutputFilter();
+    settings.outFilter = 0;
+    ApplyOutputFilter();
     EXPECT_FALSE(mixer.FilterOn());
+    ApplyOutputFilter();
+    EXPECT_FALSE(mixer.FilterOn()) << "applied, not flipped";
     EXPECT_TRUE(mixer.Stereo());
     RestoreOutputRegister();
     EXPECT_FALSE(mixer.Stereo());

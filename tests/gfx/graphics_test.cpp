@@ -17,7 +17,7 @@ class Graphics : public ::testing::Test {
   void SetUp() override {
     InitGraphics();
     SetVideoMode(0x12);
-    test::Scribble(machine.vga());
+    testing_support::Scribble(machine.vga());
   }
   pc::Machine machine;
   pc::MachineBinding binding{machine};
@@ -43,13 +43,14 @@ TEST_F(Graphics, FillBoxPaintsTheSortedRectangleWhicheverCornersComeFirst) {
     const std::pair<int, int> ys[] = {{b.y1, b.y2}, {b.y2, b.y1}};
     for (auto [xa, xb] : xs) {
       for (auto [ya, yb] : ys) {
-        test::Scribble(machine.vga());
-        const test::PlaneSnapshot before(vga());
+        testing_support::Scribble(machine.vga());
+        const testing_support::PlaneSnapshot before(vga());
         FillBox(xa, ya, xb, yb, 9);
-        EXPECT_EQ(test::Mismatches(vga(), before, kRows,
-                                   [&](int x, int y, int old) {
-                                     return Inside(x, y, b.x1, b.y1, b.x2, b.y2) ? 9 : old;
-                                   }),
+        EXPECT_EQ(testing_support::Mismatches(vga(), before, kRows,
+                                              [&](int x, int y, int old) {
+                                                return Inside(x, y, b.x1, b.y1, b.x2, b.y2) ? 9
+                                                                                            : old;
+                                              }),
                   "")
             << "FillBox(" << xa << "," << ya << "," << xb << "," << yb << ")";
       }
@@ -68,14 +69,15 @@ TEST_F(Graphics, WriteOpsCombineColourWithTheOldPixel) {
       {kWriteXor, [](int c, int o) { return c ^ o; }},
   };
   for (const auto& c : cases) {
-    test::Scribble(machine.vga());
-    const test::PlaneSnapshot before(vga());
+    testing_support::Scribble(machine.vga());
+    const testing_support::PlaneSnapshot before(vga());
     SetWriteOp(c.op);
     FillBox(3, 5, 42, 9, 0x0A);
-    EXPECT_EQ(test::Mismatches(vga(), before, kRows,
-                               [&](int x, int y, int old) {
-                                 return Inside(x, y, 3, 5, 42, 9) ? c.combine(0x0A, old) : old;
-                               }),
+    EXPECT_EQ(testing_support::Mismatches(vga(), before, kRows,
+                                          [&](int x, int y, int old) {
+                                            return Inside(x, y, 3, 5, 42, 9) ? c.combine(0x0A, old)
+                                                                             : old;
+                                          }),
               "")
         << "writeOp " << int(c.op);
   }
@@ -89,12 +91,13 @@ TEST_F(Graphics, FrameBoxDrawsEachOutlinePixelOnceSoXorTwiceRestores) {
       {2, 3, 6, 12}, {3, 1, 60, 30}, {8, 2, 15, 9}, {0, 0, 639, 40}, {6, 5, 17, 5 + 7}};
   SetWriteOp(kWriteXor);
   for (const Box& b : boxes) {
-    const test::PlaneSnapshot before(vga());
+    const testing_support::PlaneSnapshot before(vga());
     FrameBox(b.x1, b.y1, b.x2, b.y2, 6);
-    EXPECT_EQ(test::Mismatches(vga(), before, kRows,
-                               [&](int x, int y, int old) {
-                                 return OnOutline(x, y, b.x1, b.y1, b.x2, b.y2) ? old ^ 6 : old;
-                               }),
+    EXPECT_EQ(testing_support::Mismatches(vga(), before, kRows,
+                                          [&](int x, int y, int old) {
+                                            return OnOutline(x, y, b.x1, b.y1, b.x2, b.y2) ? old ^ 6
+                                                                                           : old;
+                                          }),
               "")
         << "FrameBox(" << b.x1 << "," << b.y1 << "," << b.x2 << "," << b.y2 << ")";
     FrameBox(b.x2, b.y2, b.x1, b.y1, 6);
@@ -108,58 +111,61 @@ TEST_F(Graphics, BevelBoxColoursTopLeftAndBottomRightEvenInOneByteColumn) {
   };
   const Box boxes[] = {{1, 4, 6, 13}, {10, 20, 50, 40}, {16, 2, 31, 12}};
   for (const Box& b : boxes) {
-    test::Scribble(machine.vga());
-    const test::PlaneSnapshot before(vga());
+    testing_support::Scribble(machine.vga());
+    const testing_support::PlaneSnapshot before(vga());
     BevelBox(b.x1, b.y1, b.x2, b.y2, 7, 5);
-    EXPECT_EQ(test::Mismatches(vga(), before, kRows,
-                               [&](int x, int y, int old) {
-                                 if (!OnOutline(x, y, b.x1, b.y1, b.x2, b.y2)) return old;
-                                 if (y == b.y1) return 7;
-                                 if (y == b.y2) return 5;
-                                 return x == b.x1 ? 7 : 5;
-                               }),
+    EXPECT_EQ(testing_support::Mismatches(vga(), before, kRows,
+                                          [&](int x, int y, int old) {
+                                            if (!OnOutline(x, y, b.x1, b.y1, b.x2, b.y2))
+                                              return old;
+                                            if (y == b.y1) return 7;
+                                            if (y == b.y2) return 5;
+                                            return x == b.x1 ? 7 : 5;
+                                          }),
               "")
         << "BevelBox(" << b.x1 << "," << b.y1 << "," << b.x2 << "," << b.y2 << ")";
   }
 }
 
 TEST_F(Graphics, ThickBoxesNestOutlinesInward) {
-  const test::PlaneSnapshot before(vga());
+  const testing_support::PlaneSnapshot before(vga());
   BevelBoxThick(10, 10, 60, 50, 7, 5, 3);
-  EXPECT_EQ(test::Mismatches(vga(), before, kRows,
-                             [&](int x, int y, int old) {
-                               for (int i = 0; i < 3; ++i) {
-                                 if (!OnOutline(x, y, 10 + i, 10 + i, 60 - i, 50 - i)) continue;
-                                 if (y == 10 + i) return 7;
-                                 if (y == 50 - i) return 5;
-                                 return x == 10 + i ? 7 : 5;
-                               }
-                               return old;
-                             }),
+  EXPECT_EQ(testing_support::Mismatches(vga(), before, kRows,
+                                        [&](int x, int y, int old) {
+                                          for (int i = 0; i < 3; ++i) {
+                                            if (!OnOutline(x, y, 10 + i, 10 + i, 60 - i, 50 - i))
+                                              continue;
+                                            if (y == 10 + i) return 7;
+                                            if (y == 50 - i) return 5;
+                                            return x == 10 + i ? 7 : 5;
+                                          }
+                                          return old;
+                                        }),
             "");
 }
 
 TEST_F(Graphics, PatternFillFollowsScreenByteColumnsAndTurnsEachRow) {
   for (int x1 : {0, 3, 8, 13}) {
-    test::Scribble(machine.vga());
-    const test::PlaneSnapshot before(vga());
+    testing_support::Scribble(machine.vga());
+    const testing_support::PlaneSnapshot before(vga());
     FillBoxPattern(x1, 10, x1 + 37, 13, 2, 0xAA, 1);
-    EXPECT_EQ(test::Mismatches(vga(), before, kRows,
-                               [&](int x, int y, int old) {
-                                 if (!Inside(x, y, x1, 10, x1 + 37, 13)) return old;
-                                 const int pattern = (y - 10) % 2 == 0 ? 0xAA : 0x55;
-                                 return (pattern >> (7 - x % 8)) & 1 ? 2 : old;
-                               }),
+    EXPECT_EQ(testing_support::Mismatches(vga(), before, kRows,
+                                          [&](int x, int y, int old) {
+                                            if (!Inside(x, y, x1, 10, x1 + 37, 13)) return old;
+                                            const int pattern = (y - 10) % 2 == 0 ? 0xAA : 0x55;
+                                            return (pattern >> (7 - x % 8)) & 1 ? 2 : old;
+                                          }),
               "")
         << "x1 = " << x1;
   }
 }
 
-std::set<std::pair<int, int>> Changed(const pc::Vga& vga, const test::PlaneSnapshot& before) {
+std::set<std::pair<int, int>> Changed(const pc::Vga& vga,
+                                      const testing_support::PlaneSnapshot& before) {
   std::set<std::pair<int, int>> out;
   for (int y = 0; y < kRows; ++y) {
     for (int x = 0; x < 640; ++x) {
-      if (test::PixelIndex(vga, x, y) != before.PixelIndex(x, y)) out.insert({x, y});
+      if (testing_support::PixelIndex(vga, x, y) != before.PixelIndex(x, y)) out.insert({x, y});
     }
   }
   return out;
@@ -168,7 +174,7 @@ std::set<std::pair<int, int>> Changed(const pc::Vga& vga, const test::PlaneSnaps
 TEST_F(Graphics, LinesAreTheSameDrawnFromEitherEnd) {
   const int lines[][4] = {{10, 10, 0, 13}, {5, 2, 9, 30}, {20, 40, 3, 8}, {0, 5, 30, 5}};
   FillBox(0, 0, 639, kRows - 1, 0);
-  const test::PlaneSnapshot blank(vga());
+  const testing_support::PlaneSnapshot blank(vga());
   for (const auto& l : lines) {
     FillBox(0, 0, 639, kRows - 1, 0);
     DrawLine(l[0], l[1], l[2], l[3], 15);
@@ -203,7 +209,7 @@ Extent ExtentOf(const std::set<std::pair<int, int>>& pixels) {
 
 TEST_F(Graphics, CircleAndDiscExtents) {
   FillBox(0, 0, 639, kRows - 1, 0);
-  const test::PlaneSnapshot blank(vga());
+  const testing_support::PlaneSnapshot blank(vga());
   DrawCircle(100, 30, 20, 3);
   const Extent circle = ExtentOf(Changed(vga(), blank));
   EXPECT_EQ(circle.top, 10);
@@ -225,7 +231,7 @@ TEST_F(Graphics, CircleAndDiscExtents) {
   for (auto [x, y] : disc) topRow += y == 10, bottomRow += y == 50;
   EXPECT_EQ(topRow, 1);
   EXPECT_EQ(bottomRow, 1);
-  EXPECT_EQ(test::PixelIndex(vga(), 100, 30), 3);
+  EXPECT_EQ(testing_support::PixelIndex(vga(), 100, 30), 3);
 
   FillBox(0, 0, 639, kRows - 1, 0);
   FillDisc(100, 30, 0, 3);
@@ -236,20 +242,20 @@ TEST_F(Graphics, XorCircleCancelsItsAxisPoints) {
   FillBox(0, 0, 639, kRows - 1, 0);
   SetWriteOp(kWriteXor);
   DrawCircle(100, 30, 20, 3);
-  EXPECT_EQ(test::PixelIndex(vga(), 100, 10), 0);  // plotted twice: top of the circle
-  EXPECT_EQ(test::PixelIndex(vga(), 101, 10), 3);
+  EXPECT_EQ(testing_support::PixelIndex(vga(), 100, 10), 0);  // plotted twice: top of the circle
+  EXPECT_EQ(testing_support::PixelIndex(vga(), 101, 10), 3);
 }
 
 TEST_F(Graphics, WritePixelAndReadPixel) {
   FillBox(0, 0, 639, kRows - 1, 12);
   WritePixel(13, 7, 9);
   EXPECT_EQ(ReadPixel(13, 7), 9);
-  EXPECT_EQ(test::PixelIndex(vga(), 12, 7), 12);
-  EXPECT_EQ(test::PixelIndex(vga(), 14, 7), 12);
+  EXPECT_EQ(testing_support::PixelIndex(vga(), 12, 7), 12);
+  EXPECT_EQ(testing_support::PixelIndex(vga(), 14, 7), 12);
   SetWriteOp(kWriteXor);
   WritePixel(20, 7, 9);
   EXPECT_EQ(ReadPixel(20, 7), 5);
-  EXPECT_EQ(test::PixelIndex(vga(), 20, 7), 5);
+  EXPECT_EQ(testing_support::PixelIndex(vga(), 20, 7), 5);
 }
 
 TEST_F(Graphics, SetVideoModeTakesTheBiosColumnCount) {

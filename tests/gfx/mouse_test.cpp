@@ -47,8 +47,9 @@ int ArrowPixel(int column, int row, int old) {
 }
 
 // The whole screen as `before`, with the arrow at (ax, ay).
-std::string ArrowMismatches(const pc::Vga& vga, const test::PlaneSnapshot& before, int ax, int ay) {
-  return test::Mismatches(vga, before, 810, [&](int x, int y, int old) {
+std::string ArrowMismatches(const pc::Vga& vga, const testing_support::PlaneSnapshot& before,
+                            int ax, int ay) {
+  return testing_support::Mismatches(vga, before, 810, [&](int x, int y, int old) {
     if (x >= ax && x < ax + 16 && y >= ay && y < ay + 16) {
       const int arrow = ArrowPixel(x - ax, y - ay, old);
       if (arrow >= 0) return arrow;
@@ -203,8 +204,8 @@ TEST_F(Mouse, ReleaseIsTakenOnceAndClearsTheEvents) {
 }
 
 TEST_F(Mouse, ArrowIsDrawnInPlanesOneToThreeAndMovesFollowedByTheView) {
-  test::Scribble(vga());
-  const test::PlaneSnapshot before(vga());
+  testing_support::Scribble(vga());
+  const testing_support::PlaneSnapshot before(vga());
   MouseShow();
   EXPECT_EQ(ArrowMismatches(vga(), before, 430, 310), "");
 
@@ -227,9 +228,9 @@ TEST_F(Mouse, ArrowIsDrawnInPlanesOneToThreeAndMovesFollowedByTheView) {
 
 TEST_F(Mouse, NestedHidesNeedAsManyShowsAndDropHiddenMovement) {
   MouseShow();
-  const test::PlaneSnapshot shown(vga());
+  const testing_support::PlaneSnapshot shown(vga());
   MouseHide();
-  const test::PlaneSnapshot hidden(vga());
+  const testing_support::PlaneSnapshot hidden(vga());
   MouseHide();
   Feed(Input::MoveTo(100, 200));  // ignored by the hidden cursor
   EXPECT_TRUE(MouseIsHidden());
@@ -254,11 +255,11 @@ TEST_F(Mouse, ScopeTraceUnderTheCursorKeepsItsColours) {
     for (int column = 52; column <= 56; ++column) vga::Write(80 * y + column, 0xFF);
   }
   vga::SetGraphics(vga::kReadMapSelect, 0);
-  const test::PlaneSnapshot withTrace(vga());
+  const testing_support::PlaneSnapshot withTrace(vga());
   for (int y = 312; y <= 314; ++y) {
     for (int x = 430; x < 446; ++x) {
       const int arrow = ArrowPixel(x - 430, y - 310, 1);
-      EXPECT_EQ(test::PixelIndex(vga(), x, y), arrow >= 0 ? arrow : 5) << x << "," << y;
+      EXPECT_EQ(testing_support::PixelIndex(vga(), x, y), arrow >= 0 ? arrow : 5) << x << "," << y;
     }
   }
   // Under the default panel palette the arrow stays white with a black outline.
@@ -286,7 +287,7 @@ TEST_F(Mouse, ScopeTraceUnderTheCursorKeepsItsColours) {
   for (int y = 310; y < 326; ++y) {
     for (int x = 430; x < 446; ++x) {
       const bool trace = y >= 312 && y <= 314 && x >= 52 * 8 && x < 57 * 8;
-      EXPECT_EQ(test::PixelIndex(vga(), x, y), trace ? 5 : 4) << x << "," << y;
+      EXPECT_EQ(testing_support::PixelIndex(vga(), x, y), trace ? 5 : 4) << x << "," << y;
     }
   }
 }
@@ -308,7 +309,7 @@ TEST_F(MouseWithoutDriver, SaysSoWaitsForReturnAndRunsWithoutEvents) {
   EXPECT_EQ(machine().video().Mode(), 0x12);
   EXPECT_EQ(machine().keyboard().Pop(), 0x1579) << "the keys after Return stay";
 
-  const test::PlaneSnapshot before(vga());
+  const testing_support::PlaneSnapshot before(vga());
   MouseShow();
   MouseHide();
   EXPECT_TRUE(before.SameAs(vga()));

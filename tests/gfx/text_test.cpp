@@ -21,7 +21,7 @@ class Text : public ::testing::Test {
     InitGraphics();
     SetVideoMode(0x12);
     RegisterFont(kFontPanel, PanelFont.data());
-    test::Scribble(machine.vga());
+    testing_support::Scribble(machine.vga());
   }
   pc::Machine machine;
   pc::MachineBinding binding{machine};
@@ -93,7 +93,7 @@ TEST_F(Text, RomSlotsCannotBeRegisteredAndAnEmptyFontDrawsNothing) {
   const std::uint8_t other[1] = {14};
   RegisterFont(kFontRom8x14, other);
   EXPECT_EQ(graphicsState.fontTable[kFontRom8x14], nullptr);
-  const test::PlaneSnapshot before(vga());
+  const testing_support::PlaneSnapshot before(vga());
   SelectFont(0);
   DrawText(10, 10, "Hello", 9);
   EXPECT_TRUE(before.SameAs(vga()));
@@ -102,43 +102,45 @@ TEST_F(Text, RomSlotsCannotBeRegisteredAndAnEmptyFontDrawsNothing) {
 TEST_F(Text, ProportionalGlyphPaintsOnlyItsInkAcrossByteColumns) {
   SelectFont(kFontPanel);
   for (int x : {7, 0, 13}) {
-    test::Scribble(machine.vga());
-    const test::PlaneSnapshot before(vga());
+    testing_support::Scribble(machine.vga());
+    const testing_support::PlaneSnapshot before(vga());
     DrawText(x, 20, "i", 9);
     const auto ink = PanelInk('i');
-    EXPECT_EQ(test::Mismatches(vga(), before, kRows,
-                               [&](int px, int py, int old) {
-                                 return ink.count({px - x, py - 20}) ? 9 : old;
-                               }),
+    EXPECT_EQ(testing_support::Mismatches(vga(), before, kRows,
+                                          [&](int px, int py, int old) {
+                                            return ink.count({px - x, py - 20}) ? 9 : old;
+                                          }),
               "")
         << "x = " << x;
   }
   // A whole word advances by width + 1 per glyph.
-  test::Scribble(machine.vga());
-  const test::PlaneSnapshot before(vga());
+  testing_support::Scribble(machine.vga());
+  const testing_support::PlaneSnapshot before(vga());
   DrawText(3, 30, "AW", 1);
   const auto a = PanelInk('A');
   const auto w = PanelInk('W');
-  EXPECT_EQ(
-      test::Mismatches(vga(), before, kRows,
-                       [&](int px, int py, int old) {
-                         return a.count({px - 3, py - 30}) || w.count({px - 12, py - 30}) ? 1 : old;
-                       }),
-      "");
+  EXPECT_EQ(testing_support::Mismatches(
+                vga(), before, kRows,
+                [&](int px, int py, int old) {
+                  return a.count({px - 3, py - 30}) || w.count({px - 12, py - 30}) ? 1 : old;
+                }),
+            "");
 }
 
 TEST_F(Text, EightPixelTextKeepsThePixelsBetweenItsStrokes) {
   SelectFont(kFontRom8x16);
   const std::uint8_t* font = RomFont(6, 256 * 16);
-  const test::PlaneSnapshot before(vga());
+  const testing_support::PlaneSnapshot before(vga());
   DrawText(3, 40, "AB", 12);
-  EXPECT_EQ(test::Mismatches(vga(), before, kRows,
-                             [&](int x, int y, int old) {
-                               const int column = x - 3;
-                               if (column < 0 || column >= 16 || y < 40 || y >= 56) return old;
-                               const std::uint8_t row = font["AB"[column / 8] * 16 + (y - 40)];
-                               return (row >> (7 - column % 8)) & 1 ? 12 : old;
-                             }),
+  EXPECT_EQ(testing_support::Mismatches(vga(), before, kRows,
+                                        [&](int x, int y, int old) {
+                                          const int column = x - 3;
+                                          if (column < 0 || column >= 16 || y < 40 || y >= 56)
+                                            return old;
+                                          const std::uint8_t row =
+                                              font["AB"[column / 8] * 16 + (y - 40)];
+                                          return (row >> (7 - column % 8)) & 1 ? 12 : old;
+                                        }),
             "");
 }
 
@@ -160,7 +162,7 @@ TEST_F(Text, LcdDigitsGoIntoTheChosenPlanesOnly) {
         const bool unlit = (LcdFont["88<88"[i] - '0'][r] >> (7 - b)) & 1;
         const bool lit = shown != 0 && ((LcdFont[shown - '0'][r] >> (7 - b)) & 1);
         const int want = (unlit ? 8 : 0) | (lit ? 1 : 0);
-        ASSERT_EQ(test::PixelIndex(vga(), 8 * (2 + i) + b, 10 + r), want)
+        ASSERT_EQ(testing_support::PixelIndex(vga(), 8 * (2 + i) + b, 10 + r), want)
             << "character " << i << " row " << r << " pixel " << b;
       }
     }
@@ -168,18 +170,18 @@ TEST_F(Text, LcdDigitsGoIntoTheChosenPlanesOnly) {
 }
 
 TEST_F(Text, LedsRewritePlaneZeroOnly) {
-  const test::PlaneSnapshot before(vga());
+  const testing_support::PlaneSnapshot before(vga());
   DrawLedOn(5, 30);
   for (int r = 0; r < 8; ++r) {
     for (int b = 0; b < 8; ++b) {
       const int old = before.PixelIndex(40 + b, 30 + r);
-      EXPECT_EQ(test::PixelIndex(vga(), 40 + b, 30 + r),
+      EXPECT_EQ(testing_support::PixelIndex(vga(), 40 + b, 30 + r),
                 (old & ~1) | ((LedOnGlyph[r] >> (7 - b)) & 1));
     }
   }
   DrawLedOff(5, 30);
   for (int b = 0; b < 8; ++b) {
-    EXPECT_EQ(test::PixelIndex(vga(), 40 + b, 33) & 1, (LedOffGlyph[3] >> (7 - b)) & 1);
+    EXPECT_EQ(testing_support::PixelIndex(vga(), 40 + b, 33) & 1, (LedOffGlyph[3] >> (7 - b)) & 1);
   }
 }
 
@@ -252,7 +254,7 @@ TEST_F(Text, EditTextKeys) {
     EXPECT_FALSE(graphicsState.editCancelled) << c.name;
     EXPECT_EQ(graphicsState.editStartOffset, 0);
     // The field shows exactly the result, caret gone.
-    const test::PlaneSnapshot edited(vga());
+    const testing_support::PlaneSnapshot edited(vga());
     FillBox(0, 0, 639, kRows - 1, 4);
     DrawText(10, 20, text, 0);
     EXPECT_TRUE(edited.SameAs(vga())) << c.name;
@@ -262,7 +264,7 @@ TEST_F(Text, EditTextKeys) {
 TEST_F(Text, EscapeClearsTheFieldAndGivesTheTextBack) {
   SelectFont(kFontPanel);
   FillBox(0, 0, 639, kRows - 1, 4);
-  const test::PlaneSnapshot blank(vga());
+  const testing_support::PlaneSnapshot blank(vga());
   SetWriteOp(kWriteOr);
   for (const Key& key : {Typed('x'), Typed('y'), kEscKey})
     machine.keyboard().Push(key.character, key.scan);

@@ -116,8 +116,8 @@ TEST_F(Screen, SelectPlanesWritesPlainBytesIntoTheChosenPlanes) {
   FillBox(0, 0, 639, 10, 0);
   SelectPlanes(0x05);
   pc::WriteVideo(80 * 3 + 2, 0xF0);
-  EXPECT_EQ(test::PixelIndex(vga(), 16, 3), 5);
-  EXPECT_EQ(test::PixelIndex(vga(), 20, 3), 0);
+  EXPECT_EQ(testing_support::PixelIndex(vga(), 16, 3), 5);
+  EXPECT_EQ(testing_support::PixelIndex(vga(), 20, 3), 0);
 }
 
 }  // namespace

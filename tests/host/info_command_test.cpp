@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/run_binary.h"
+#include "support/shared_mods.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -30,8 +31,10 @@ int Key(const std::string& json, const std::string& key) {
 }
 
 TEST(InfoCommand, EveryModuleOfTheCollectionLoads) {
+  if (!testing_support::HaveSharedMods()) GTEST_SKIP() << testing_support::NoSharedModsNote();
   int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(ONDASCOPE_MODS_DIR)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(testing_support::SharedModsFolder())) {
     if (entry.path().extension() != ".mod") continue;
     ++files;
     const auto out = RunOndascope("--info '" + entry.path().string() + "'");
@@ -47,9 +50,10 @@ TEST(InfoCommand, EveryModuleOfTheCollectionLoads) {
 }
 
 TEST(InfoCommand, TruncatedAndBadFilesReportTheirCode) {
+  const auto source = testing_support::SharedMod("ZONE-2A.mod");
+  if (!source) GTEST_SKIP() << testing_support::NoSharedModsNote("ZONE-2A.mod");
   testing_support::TempDir dir;
-  const auto source = std::filesystem::path(ONDASCOPE_MODS_DIR) / "ZONE-2A.mod";
-  std::ifstream in(source, std::ios::binary);
+  std::ifstream in(*source, std::ios::binary);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
   const auto cutInSamples =
       dir.Write("cut.mod", std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 1000));
@@ -61,6 +65,10 @@ TEST(InfoCommand, TruncatedAndBadFilesReportTheirCode) {
   const auto missing = RunOndascope("--info " + (dir.path() / "none.mod").string());
   EXPECT_EQ(missing.exitCode, 0);
   EXPECT_EQ(Key(missing.text, "loadError"), 1);
+  // A person reading the terminal hears of it too, beside the JSON.
+  const auto told = RunOndascope("--info " + (dir.path() / "none.mod").string(), true);
+  EXPECT_NE(told.text.find("cannot open " + (dir.path() / "none.mod").string()), std::string::npos)
+      << told.text;
 }
 
 TEST(InfoCommand, TextFieldsStayValidJson) {
@@ -76,7 +84,9 @@ TEST(InfoCommand, TextFieldsStayValidJson) {
 
 // The pre-scan ends on every song and reports when each order position starts.
 TEST(InfoCommand, EveryModuleOfTheCollectionHasItsTiming) {
-  for (const auto& entry : std::filesystem::directory_iterator(ONDASCOPE_MODS_DIR)) {
+  if (!testing_support::HaveSharedMods()) GTEST_SKIP() << testing_support::NoSharedModsNote();
+  for (const auto& entry :
+       std::filesystem::directory_iterator(testing_support::SharedModsFolder())) {
     if (entry.path().extension() != ".mod") continue;
     SCOPED_TRACE(entry.path().filename().string());
     const auto out = RunOndascope("--info '" + entry.path().string() + "'");
@@ -95,9 +105,9 @@ TEST(InfoCommand, EveryModuleOfTheCollectionHasItsTiming) {
 
 TEST(InfoCommand, LoopingSongHasANegativeTotal) {
   // Rows 0..3 of position 0 break to position 1, whose row 0 jumps back to position 0.
-  const auto out = RunOndascope(
-      "--info '" + (std::filesystem::path(ONDASCOPE_MODS_DIR) / "PatLoop-Break.mod").string() +
-      "'");
+  const auto song = testing_support::SharedMod("PatLoop-Break.mod");
+  if (!song) GTEST_SKIP() << testing_support::NoSharedModsNote("PatLoop-Break.mod");
+  const auto out = RunOndascope("--info '" + song->string() + "'");
   EXPECT_NE(out.text.find(R"("songLength":2,)"), std::string::npos);
   EXPECT_NE(out.text.find(R"("orderStartTicks":[0,24,-30],"totalTicks":-30)"), std::string::npos)
       << out.text;

@@ -79,22 +79,23 @@ TEST_F(Png, AnUnwritablePathIsReportedNotThrown) {
 
 namespace {
 
-TEST(PngCommandLine, ScreenshotOfTheEndSavesTheTextScreen) {
+// The last screen the program showed before it left: the panel as it was, not faded and not
+// the exit text that follows it.
+TEST(PngCommandLine, ScreenshotSavesThePanelTheProgramLeftFrom) {
   const auto path = std::filesystem::temp_directory_path() /
                     ("ondascope_shot_" + std::to_string(::getpid()) + ".png");
-  const std::string command =
-      std::string(ONDASCOPE_BINARY) + " --screenshot " + path.string() + " > /dev/null";
+  const std::string command = std::string(ONDASCOPE_BINARY) + " --screenshot " + path.string() +
+                              " " + ONDASCOPE_DEMO_SONG + " > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const Picture png = ReadPng(path);
   std::filesystem::remove(path);
   EXPECT_EQ(png.width, 640);
-  EXPECT_EQ(png.height, 400);
-  // The exit text is light grey on black somewhere in the top rows.
-  bool text = false;
-  for (int y = 0; y < 100 && !text; ++y) {
-    for (int x = 0; x < 640 && !text; ++x) text = png.At(x, y) == 0xAAAAAAu;
+  ASSERT_EQ(png.height, 480);
+  std::size_t lit = 0;
+  for (int y = 0; y < png.height; ++y) {
+    for (int x = 0; x < png.width; ++x) lit += png.At(x, y) != 0 ? 1 : 0;
   }
-  EXPECT_TRUE(text);
+  EXPECT_GT(lit, 640u * 480 / 10) << "the panel in its colours";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/startup.h"
 #include "engine/mixer.h"
 #include "engine/module.h"
 #include "engine/playback.h"
@@ -61,7 +62,8 @@ TEST_P(RenderDevice, TheDemoSongLastsItsTicksAndIsHeard) {
   const auto run =
       RunOndascope("--render " + Quoted(wav) + " --device " + c.name + " --card " + c.card, true);
   ASSERT_EQ(run.exitCode, 0) << run.text;
-  EXPECT_EQ(run.text, "") << "nothing refused";
+  EXPECT_EQ(run.text.find("cannot serve"), std::string::npos) << "nothing refused";
+  EXPECT_NE(run.text.find("no FILE given; rendering the demo song"), std::string::npos) << run.text;
   const auto contents = ReadWav(wav);
   ASSERT_EQ(contents.info.samplerate, 48000);
   ASSERT_EQ(contents.info.channels, 2);
@@ -107,10 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<std::uint8_t> ConvertedBlocks(std::uint8_t device, std::uint16_t rate,
                                           std::size_t blocks) {
   testing_support::TestMachine t;
-  settings = Settings{};
-  InitSequencer();
-  EngineDefaults();
-  EngineStartup();
+  ResetProgramRecords();
+  StartEngine(CardSearch::kNone);
   LoadDemoSong(t);
   soundCard.present = soundCard.sb16Present = device == Sb16Mono;
   settings.playDevice = device;
@@ -130,6 +130,49 @@ std::vector<std::uint8_t> ConvertedBlocks(std::uint8_t device, std::uint16_t rat
   InitSequencer();
   soundCard = SoundCard{};
   return bytes;
+}
+
+// Installed, the program lies in PREFIX/bin and its demo song in PREFIX/share/ondascope; a
+// render without a module finds it there, and without it asks for a module.
+TEST(Render, TheInstalledProgramFindsItsDemoSongOrAsksForAModule) {
+  TempDir prefix;
+  std::filesystem::create_directories(prefix.path() / "bin");
+  std::filesystem::create_directories(prefix.path() / "share" / "ondascope");
+  const auto binary = prefix.path() / "bin" / "ondascope";
+  std::filesystem::copy_file(ONDASCOPE_BINARY, binary);
+  const auto wav = prefix.path() / "out.wav";
+  const std::string render = "--version >/dev/null; cd / && " + Quoted(binary) + " --render " +
+                             Quoted(wav) + " --seconds 1";
+
+  auto run = RunOndascope(render, true);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.text.find("no demo song"), std::string::npos) << run.text;
+  EXPECT_NE(run.text.find("name a module"), std::string::npos) << run.text;
+
+  const auto demo = prefix.path() / "share" / "ondascope" / "demo.mod";
+  std::filesystem::copy_file(ONDASCOPE_DEMO_SONG, demo);
+  run = RunOndascope(render, true);
+  ASSERT_EQ(run.exitCode, 0) << run.text;
+  EXPECT_NE(run.text.find("rendering the demo song, " + demo.string()), std::string::npos)
+      << run.text;
+  const auto contents = ReadWav(wav);
+  EXPECT_GT(testing_support::Rms(contents.samples, 0, contents.samples.size()), 300);
+}
+
+// A module named after the tap's two words is the one played, not a third word of the tap.
+TEST(Render, AFileAfterATapIsTheModulePlayed) {
+  TempDir dir;
+  const auto song = dir.Write("silent.mod", testing_support::ModFile{}.Bytes());
+  const auto tap = dir.path() / "lpt1.wav";
+  const auto run =
+      RunOndascope("--render " + Quoted(dir.path() / "mix.wav") +
+                       " --device lpt --seconds 2 --tap lpt1 " + Quoted(tap) + " " + Quoted(song),
+                   true);
+  ASSERT_EQ(run.exitCode, 0) << run.text;
+  const auto contents = ReadWav(tap);
+  ASSERT_FALSE(contents.samples.empty());
+  // The demo song in its place would be heard.
+  EXPECT_EQ(testing_support::Rms(contents.samples, 0, contents.samples.size()), 0);
 }
 
 TEST(Render, TheLpt1TapHoldsTheConvertedBytesAt44191Hz) {

@@ -15,6 +15,7 @@
 #include "support/config_file.h"
 #include "support/png_reader.h"
 #include "support/run_binary.h"
+#include "support/shared_mods.h"
 #include "support/temp_dir.h"
 #include "visuals/status_panel.h"
 
@@ -234,7 +235,9 @@ TEST_F(ScriptedRun, WithoutAMouseTheReturnKeyLetsTheProgramGoOn) {
 
 // The panel of a module whose sample names fill some of the 31 slots and leave others empty.
 TEST_F(ScriptedRun, PanelShowsTheFileTitleSampleNamesAndTheTitleGraphic) {
-  const std::string song = std::string(ONDASCOPE_MODS_DIR) + "/flowerpower.mod";
+  const auto module = testing_support::SharedMod("flowerpower.mod");
+  if (!module) GTEST_SKIP() << testing_support::NoSharedModsNote("flowerpower.mod");
+  const std::string song = module->string();
   // The panel's own colours this time, with the test's cursor colours.
   SetDefaultPalette();
   Palette palette = settings.GuiPalette;
@@ -287,6 +290,68 @@ TEST_F(ScriptedRun, QuitButtonEndsTheProgram) {
   EXPECT_NE(result.text.find("Thank you for using Ondascope"), std::string::npos);
   EXPECT_NE(result.text.find("the program ended at 1."), std::string::npos) << result.text;
   EXPECT_FALSE(fs::exists(dir_.path() / "late.png"));
+}
+
+// Help and the picture as a user meets them: F1, "Next", "Ok", F1 again; then Z, the picture
+// pulsing, F1 resting, a click back to the panel.
+TEST_F(ScriptedRun, HelpPagesAndThePulsingPictureThroughTheWholeProgram) {
+  Palette palette{};
+  for (std::uint8_t i = 0; i < 16; ++i)
+    palette[i] = PaletteEntry{i, i, static_cast<std::uint8_t>(4 * i)};
+  WritePalette(palette);
+  const auto result =
+      Run("1 key F1\n"
+          "3 shot help1.png\n"
+          "3.1 click 353 780\n"
+          "3.3 shot help2.png\n"
+          "3.4 click 101 780\n"
+          "3.6 shot closed.png\n"
+          "3.7 key F1\n"
+          "4 shot reopened.png\n"
+          "4.1 key z\n"
+          "# past the song's intro of kicks alone\n"
+          "22 shot picture1.png\n"
+          "22.4 shot picture2.png\n"
+          "22.5 key F1\n"
+          "22.7 shot picture3.png\n"
+          "22.8 click 20 420\n"
+          "24 shot back.png\n",
+          std::string(ONDASCOPE_DEMO_SONG));
+  ASSERT_EQ(result.exitCode, 0) << result.text;
+  const auto textArea = [](const Picture& p) {
+    std::vector<std::uint32_t> out;
+    for (int y = 560 - 330; y <= 759 - 330; ++y) {
+      for (int x = 25; x <= 388; ++x) out.push_back(p.At(x, y));
+    }
+    return out;
+  };
+  const auto inked = [](const std::vector<std::uint32_t>& area) {
+    return std::count(area.begin(), area.end(), area.front()) < static_cast<long>(area.size());
+  };
+  const Picture help1 = ReadPng(dir_.path() / "help1.png");
+  const Picture help2 = ReadPng(dir_.path() / "help2.png");
+  const Picture closed = ReadPng(dir_.path() / "closed.png");
+  const Picture reopened = ReadPng(dir_.path() / "reopened.png");
+  ASSERT_EQ(help1.height, 480);
+  EXPECT_TRUE(inked(textArea(help1))) << "page 1 shows";
+  EXPECT_NE(textArea(help1), textArea(help2)) << "Next shows another page";
+  EXPECT_NE(textArea(closed), textArea(help2)) << "Ok gives the area back to the sample list";
+  EXPECT_EQ(textArea(reopened), textArea(help2)) << "reopened on the page left open";
+
+  const Picture picture1 = ReadPng(dir_.path() / "picture1.png");
+  const Picture picture2 = ReadPng(dir_.path() / "picture2.png");
+  const Picture picture3 = ReadPng(dir_.path() / "picture3.png");
+  ASSERT_EQ(picture1.width, 320);
+  ASSERT_EQ(picture1.height, 200);
+  const auto black = [](const Picture& p) {
+    return std::all_of(p.rgb.begin(), p.rgb.end(), [](std::uint8_t v) { return v == 0; });
+  };
+  EXPECT_FALSE(black(picture1));
+  EXPECT_FALSE(black(picture2));
+  EXPECT_NE(picture1.rgb, picture2.rgb) << "the colours pulse with the music";
+  EXPECT_EQ(picture3.width, 320) << "F1 rests over the picture";
+  const Picture back = ReadPng(dir_.path() / "back.png");
+  EXPECT_EQ(back.width, 640) << "a click brings the panel back";
 }
 
 }  // namespace

@@ -292,5 +292,36 @@ TEST(Window, UnderXvfbShowsTheScreenFollowsThePointerAndPlays) {
   EXPECT_NE(out.find("Thank you for using Ondascope"), std::string::npos) << out;
 }
 
+// A close while a message box waits: Esc answers the box, and the program, still running,
+// hears Esc again and quits as at the panel. One close ends it.
+TEST(Window, OneCloseQuitsEvenWithAMessageBoxOpen) {
+  if (!testing_support::Xvfb::Available()) GTEST_SKIP() << "Xvfb is not installed";
+  testing_support::Xvfb server;
+  ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+  testing_support::XConnection x(server.name());
+  ASSERT_TRUE(x.ok());
+  testing_support::TempDir dir;
+  std::ofstream(dir.path() / "lsan.txt") << "leak:libdbus-1.so\n";
+  // "Error: File not found." waits for its answer.
+  testing_support::ChildProcess program(
+      {ONDASCOPE_BINARY, (dir.path() / "nosuch.mod").string()},
+      {{"DISPLAY", server.name()},
+       {"WAYLAND_DISPLAY", ""},
+       {"SDL_VIDEODRIVER", "x11"},
+       {"SDL_AUDIODRIVER", "dummy"},
+       {"LSAN_OPTIONS", "suppressions=" + (dir.path() / "lsan.txt").string()}},
+      dir.path() / "out.txt");
+  testing_support::ScreenGrab grab;
+  ASSERT_TRUE(WaitForGrab(x, grab, [](const auto& shot) { return shot.height >= 480; }))
+      << ReadText(dir.path() / "out.txt");
+  // The panel fades in, then the box comes up (about a second of machine time).
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(), 0) << ReadText(dir.path() / "out.txt");
+  const std::string out = ReadText(dir.path() / "out.txt");
+  EXPECT_NE(out.find("Thank you for using Ondascope"), std::string::npos) << out;
+  EXPECT_EQ(out.find("closed before the program ended"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace host

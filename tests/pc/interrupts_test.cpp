@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/bios_data_area.h"
 #include "pc/machine.h"
 #include "pc/program_interface.h"
+#include "pc/program_types.h"
 
 namespace pc {
 namespace {

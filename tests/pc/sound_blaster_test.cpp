@@ -8,6 +8,7 @@
 #include "pc/machine.h"
 #include "pc/program_interface.h"
 #include "support/sound_capture.h"
+#include "support/test_machine.h"
 
 namespace pc {
 namespace {
@@ -272,6 +273,7 @@ TEST(SoundBlasterDac, DirectWritesSoundWhileTheLoudspeakerIsOnBelowTheSb16) {
   for (const SoundBlasterModel model : {SoundBlasterModel::kSbPro, SoundBlasterModel::kSb16}) {
     Machine machine(WithCard(model));
     MachineBinding binding(machine);
+    testing_support::MixerWideOpen(machine);
     // The DAC's levels as they reach the amplifier, before its coupling.
     machine.outputMix().SetAcCoupling(false);
     SpeakerCapture capture(machine.outputMix());

@@ -9,7 +9,7 @@
 
 #include "pc/vga.h"
 
-namespace test {
+namespace testing_support {
 
 // The colour index of pixel (x, y) of the 640-wide planar screen.
 inline int PixelIndex(const pc::Vga& vga, int x, int y) {
@@ -43,9 +43,9 @@ inline void Scribble(pc::Vga& vga) {
   }
 }
 
-}  // namespace test
+}  // namespace testing_support
 
-namespace test {
+namespace testing_support {
 
 // The planes as they were, to tell what a drawing changed.
 class PlaneSnapshot {
@@ -96,4 +96,4 @@ std::string Mismatches(const pc::Vga& vga, const PlaneSnapshot& before, int rows
   return out;
 }
 
-}  // namespace test
+}  // namespace testing_support

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/bios_data_area.h"
 #include "pc/machine.h"
+#include "pc/program_types.h"
 #include "pc/vga_pixels.h"
 
 namespace pc {

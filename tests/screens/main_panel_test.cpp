@@ -1,6 +1,7 @@
 // The main panel: its buttons as start-up makes them, the dispatch order, the display areas'
 // strict bounds, the file buttons, the dialog area's scrolling and the dialogs' buttons.
 #include "screens/main_panel.h"
+#include "app/panel_dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,9 @@
 #include <vector>
 
 #include "app/file_list.h"
-#include "foundation/settings.h"
 #include "engine/mixer.h"
 #include "engine/sequencer.h"
+#include "foundation/settings.h"
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
 #include "gfx/virtual_screen.h"
@@ -287,7 +288,7 @@ TEST(MainPanel, CloseDialogGivesTheDialogsPanelButtonBack) {
     CloseDialog();
     EXPECT_EQ(button->enabledLevel, 1) << int{dialog};
     EXPECT_FALSE(button->latched);
-    EXPECT_EQ(coreState.openDialog, dialog) << "left for the caller";
+    EXPECT_EQ(coreState.openDialog, kNoDialog) << "nothing holds the area until the caller opens";
   }
 }
 

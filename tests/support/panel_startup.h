@@ -4,12 +4,14 @@
 // it, in 16-colour graphics with the mouse set up (the arrow still hidden): where the tests and
 // benchmarks of the live displays begin.
 
-#include "foundation/core_state.h"
-#include "foundation/settings.h"
+#include "app/startup.h"
 #include "engine/module.h"
 #include "engine/sequencer.h"
+#include "foundation/core_state.h"
+#include "foundation/settings.h"
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
+#include "gfx/soft_cursor.h"
 #include "gfx/virtual_screen.h"
 #include "screens/main_panel.h"
 #include "visuals/lights.h"
@@ -20,17 +22,9 @@
 namespace testing_support {
 
 inline void DrawPanelAsStartupDoes() {
-  InitGraphics();
-  InitMouse();
-  ResetModule();
-  InitSequencer();
-  coreState = CoreState{};
+  ResetProgramRecords();
   settings = Settings{};
-  InitButtonToolkit();
-  InitSpectrum();
-  InitLights();
-  InitLevelLights();
-  InitStatusPanel();
+  ResetPanelRecords();
   scrollTop = 0;
   SetVideoMode(0x12);
   SetupMouse();

@@ -9,14 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "foundation/core_state.h"
 #include "app/program.h"
+#include "engine/line_in.h"
 #include "engine/module.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
+#include "foundation/core_state.h"
 #include "gfx/mouse.h"
 #include "pc/keyboard.h"
 #include "pc/vga_pixels.h"
+#include "screens/message_boxes.h"
 #include "support/mod_file.h"
 #include "support/test_machine.h"
 #include "widgets/buttons.h"
@@ -29,7 +31,7 @@ class BoxWatcher {
  public:
   struct Seen {
     bool ask = false;  // a "Cancel" button beside "OK"
-    test::PlaneSnapshot screen;
+    testing_support::PlaneSnapshot screen;
     pc::MouseDriver::Range range;
     pc::MouseDriver::Status mouse;
   };
@@ -59,8 +61,8 @@ class BoxWatcher {
  private:
   static constexpr pc::TimeNs kEvery = 5'000'000;
 
-  static bool BoxButton(const Button& button, const char* caption, int x1) {
-    return button.caption == caption && button.x1 == x1 && button.y1 == 415;
+  static bool BoxButton(const Button& button, const char* caption, const ButtonPlace& place) {
+    return button.caption == caption && button.x1 == place.x1 && button.y1 == place.y1;
   }
 
   // The answer given to the box before has been taken: its keys read, its click polled.
@@ -77,8 +79,9 @@ class BoxWatcher {
     bool cancel = false;
     if (buttonList.button != nullptr) {
       for (ButtonList* node = &buttonList; node != nullptr; node = node->next) {
-        ok = ok || BoxButton(*node->button, "OK", 295) || BoxButton(*node->button, "OK", 250);
-        cancel = cancel || BoxButton(*node->button, "Cancel", 340);
+        ok = ok || BoxButton(*node->button, "OK", kMessageOkPlace) ||
+             BoxButton(*node->button, "OK", kAskOkPlace);
+        cancel = cancel || BoxButton(*node->button, "Cancel", kAskCancelPlace);
       }
     }
     const pc::TimeNs now = machine_.clock().Now();
@@ -87,8 +90,8 @@ class BoxWatcher {
     if (ok && !answering_) {
       if (shownSince_ < 0) {
         shownSince_ = now;
-        seen_.push_back(Seen{cancel, test::PlaneSnapshot(machine_.vga()), machine_.mouse().range(),
-                             machine_.mouse().GetStatus()});
+        seen_.push_back(Seen{cancel, testing_support::PlaneSnapshot(machine_.vga()),
+                             machine_.mouse().range(), machine_.mouse().GetStatus()});
       }
       if (now >= shownSince_ + delay_) {
         answering_ = true;
@@ -125,6 +128,7 @@ class Player {
   ~Player() {
     // The machine goes with the test: nothing of the program may run on into the next one.
     if (playing) StopPlayback();
+    if (lineInMode) StopLineIn();
   }
 
   TestMachine& t() { return t_; }
@@ -134,7 +138,7 @@ class Player {
     t_.root().Write(name, song.Bytes());
   }
   void Start(const std::vector<std::string>& arguments) {
-    machine().dos().SetProgram("C:\\ONDASCOP.EXE", arguments);
+    t_.SetProgram(arguments);
     StartProgram();
   }
   void Pass() { MainLoopPass(); }
@@ -162,7 +166,7 @@ class Player {
     const pc::TimeNs end = machine().clock().Now() + duration;
     while (machine().clock().Now() < end && !coreState.quitRequested) Pass();
   }
-  int Pixel(int x, int y) { return test::PixelIndex(machine().vga(), x, y); }
+  int Pixel(int x, int y) { return testing_support::PixelIndex(machine().vga(), x, y); }
 
  private:
   TestMachine t_;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "support/program_file.h"
 #include "support/temp_dir.h"
 
 namespace testing_support {
@@ -20,6 +21,12 @@ class TestMachine {
     files.AddEmptyDrive(1);
     files.MapDrive(2, root_.path());
     files.SetCurrentFromHost(root_.path());
+  }
+
+  // The program started as C:\ONDASCOP.EXE, a program file with its help and picture.
+  void SetProgram(const std::vector<std::string>& arguments) {
+    root_.Write(kProgramFileName, ProgramFixtureBytes());
+    machine_.dos().SetProgram(std::string("C:\\") + kProgramFileName, arguments);
   }
 
   pc::Machine& machine() { return machine_; }
@@ -44,5 +51,22 @@ class TestMachine {
   pc::Machine machine_;
   pc::MachineBinding binding_;
 };
+
+// The card's mixer (if any) at full volume with its output filter bypassed, without a port
+// access: the speakers hear the DAC as it plays, for tests of the DAC's own levels.
+inline void MixerWideOpen(pc::Machine& machine) {
+  pc::SoundBlaster* card = machine.soundBlaster();
+  pc::SbMixer* mixer = card != nullptr ? card->mixer() : nullptr;
+  if (mixer == nullptr) return;
+  const std::uint8_t selected = mixer->SelectedRegister();
+  for (const std::uint8_t index : {pc::SbMixer::kMaster, pc::SbMixer::kVoice}) {
+    mixer->SelectRegister(index);
+    mixer->Write(0xFF);
+  }
+  mixer->SelectRegister(pc::SbMixer::kOutput);
+  mixer->Write(static_cast<std::uint8_t>(mixer->Register(pc::SbMixer::kOutput) |
+                                         pc::SbMixer::kOutputFilterBypass));
+  mixer->SelectRegister(selected);
+}
 
 }  // namespace testing_support

@@ -10,12 +10,12 @@
 #include <functional>
 #include <vector>
 
-#include "foundation/core_state.h"
-#include "foundation/settings.h"
 #include "engine/mixer.h"
 #include "engine/module.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
+#include "foundation/core_state.h"
+#include "foundation/settings.h"
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
 #include "gfx/soft_cursor.h"
@@ -32,7 +32,7 @@
 #include "visuals/status_panel.h"
 #include "widgets/buttons.h"
 
-namespace test {
+namespace testing_support {
 
 // The value of a channel slot (0..3) in a frame.
 using Frames = std::function<std::int16_t(int frame, int slot)>;
@@ -122,4 +122,4 @@ class DisplayFixture : public ::testing::Test {
   int timer_ = -1;
 };
 
-}  // namespace test
+}  // namespace testing_support

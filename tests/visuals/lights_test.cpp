@@ -9,7 +9,7 @@
 
 namespace {
 
-using test::DisplayFixture;
+using testing_support::DisplayFixture;
 
 class Lights : public DisplayFixture {
  protected:

@@ -11,6 +11,7 @@
 #include "pc/vga_render.h"
 #include "support/config_file.h"
 #include "support/png_reader.h"
+#include "support/shared_mods.h"
 #include "support/temp_dir.h"
 #include "visuals/status_panel.h"
 
@@ -41,6 +42,8 @@ int Count(const Picture& p, std::uint32_t colour, const Area& area) {
 }
 
 TEST(LivePanel, DisplaysMoveWhileTheSongPlaysAndTheEndOfTheViewShowsTheSong) {
+  const auto module = testing_support::SharedMod("sundance.mod");
+  if (!module) GTEST_SKIP() << testing_support::NoSharedModsNote("sundance.mod");
   testing_support::TempDir dir;
   fs::copy_file(ONDASCOPE_BINARY, dir.path() / "ondascope");
   // The panel's own colours.
@@ -55,7 +58,7 @@ TEST(LivePanel, DisplaysMoveWhileTheSongPlaysAndTheEndOfTheViewShowsTheSong) {
             "# down past the display's bottom rows: the view follows to its last row\n"
             "4.4 move 600 800\n"
             "4.5 shot end.png\n");
-  const std::string song = std::string(ONDASCOPE_MODS_DIR) + "/sundance.mod";
+  const std::string song = module->string();
   const std::string command = "cd '" + dir.path().string() + "' && ./ondascope --script run.txt '" +
                               song + "' > out.txt 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/core_state.h"
-#include "foundation/settings.h"
 #include "engine/module.h"
 #include "engine/sequencer.h"
+#include "foundation/core_state.h"
+#include "foundation/settings.h"
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
 #include "gfx/lcd.h"
@@ -37,10 +37,10 @@ class MainScreen : public ::testing::Test {
     RegisterFont(kFontPanel, PanelFont.data());
   }
   pc::Vga& vga() { return t_.machine().vga(); }
-  int Pixel(int x, int y) { return test::PixelIndex(vga(), x, y); }
+  int Pixel(int x, int y) { return testing_support::PixelIndex(vga(), x, y); }
   std::uint8_t PlaneByte(int plane, int offset) { return vga().planes().Plane(plane)[offset]; }
   bool AnyOf(int colour, int x1, int y1, int x2, int y2) {
-    for (int v : test::Area(vga(), x1, y1, x2, y2)) {
+    for (int v : testing_support::Area(vga(), x1, y1, x2, y2)) {
       if (v == colour) return true;
     }
     return false;
@@ -141,7 +141,7 @@ TEST_F(MainScreen, VoiceLedsShowTheirChannelsAndSampleLedsStartUnlit) {
   }
   // Switching a drawn LED rewrites plane 0 only and gives the lit picture.
   DrawLedOn(24, 145);
-  const test::PlaneSnapshot switched(vga());
+  const testing_support::PlaneSnapshot switched(vga());
   DrawLed(24, 145, true);
   EXPECT_TRUE(switched.SameAs(vga()));
 }
@@ -164,7 +164,7 @@ TEST_F(MainScreen, TitleGraphicFillsRows307To329InPlanes013AndKeepsPlane2) {
   // Only colours 4..7 and 12..15 show, the background around it is untouched, and it is a
   // picture: white, black and the bevel colours all appear.
   int count[16] = {};
-  for (int v : test::Area(vga(), 208, 307, 423, 329)) ++count[v];
+  for (int v : testing_support::Area(vga(), 208, 307, 423, 329)) ++count[v];
   for (int c : {0, 1, 2, 3, 8, 9, 10, 11}) EXPECT_EQ(count[c], 0) << c;
   for (int c : {5, 12, 15}) EXPECT_GT(count[c], 50) << c;
   for (int x = 200; x <= 430; ++x) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-using test::DisplayFixture;
+using testing_support::DisplayFixture;
 
 struct Window {
   int x;       // first column
@@ -116,24 +116,25 @@ TEST_F(Scopes, TriggerStartsJustAfterTheFirstUpwardZeroCrossingWithinTheWindow) 
 }
 
 TEST_F(Scopes, EachColumnClearsOnlyThePixelItSetBeforeInPlane0) {
-  test::Scribble(vga());
+  testing_support::Scribble(vga());
   FillFrames([](int, int slot) { return static_cast<std::int16_t>(slot == 1 ? 2560 : 0); });
-  const test::PlaneSnapshot before(vga());
+  const testing_support::PlaneSnapshot before(vga());
   // Channel 2 in the third window: row 68 + 20.
   VoiceScopeTrace(scopeBuffer, 2, 328, 68, 144, false);
   auto traced = [](int x, int y) { return x >= 328 && x < 472 && y == 88; };
-  EXPECT_EQ(test::Mismatches(vga(), before, 810,
-                             [&](int x, int y, int old) { return traced(x, y) ? old | 1 : old; }),
-            "")
+  EXPECT_EQ(
+      testing_support::Mismatches(
+          vga(), before, 810, [&](int x, int y, int old) { return traced(x, y) ? old | 1 : old; }),
+      "")
       << "the first pass clears nothing visible (its memory points past the last row)";
 
   FillFrames([](int, int slot) { return static_cast<std::int16_t>(slot == 1 ? -2560 : 0); });
   VoiceScopeTrace(scopeBuffer, 2, 328, 68, 144, false);
-  EXPECT_EQ(test::Mismatches(vga(), before, 810,
-                             [&](int x, int y, int old) {
-                               if (traced(x, y)) return old & ~1;
-                               return x >= 328 && x < 472 && y == 48 ? old | 1 : old;
-                             }),
+  EXPECT_EQ(testing_support::Mismatches(vga(), before, 810,
+                                        [&](int x, int y, int old) {
+                                          if (traced(x, y)) return old & ~1;
+                                          return x >= 328 && x < 472 && y == 48 ? old | 1 : old;
+                                        }),
             "");
 }
 
@@ -168,18 +169,18 @@ TEST_F(Scopes, SwitchedOffOrScrolledAwayScopesAreNotDrawn) {
 
 TEST_F(Scopes, ClearingEmptiesTheFiveWindowsInPlane0Only) {
   displayPass();
-  test::Scribble(vga());
-  const test::PlaneSnapshot before(vga());
+  testing_support::Scribble(vga());
+  const testing_support::PlaneSnapshot before(vga());
   ClearScopeTraces();
   auto inWindow = [](int x, int y) {
     const bool voice = y >= 4 && y <= 132 && x >= 8 && x < 632 && (x - 8) % 160 < 144;
     const bool master = y >= 170 && y <= 298 && x >= 192 && x < 448;
     return voice || master;
   };
-  EXPECT_EQ(
-      test::Mismatches(vga(), before, 810,
-                       [&](int x, int y, int old) { return inWindow(x, y) ? old & ~1 : old; }),
-      "");
+  EXPECT_EQ(testing_support::Mismatches(
+                vga(), before, 810,
+                [&](int x, int y, int old) { return inWindow(x, y) ? old & ~1 : old; }),
+            "");
 }
 
 TEST_F(Scopes, TheFrequencyFieldIsRedWhileTheSongAdvancesAndCyanWhileItStands) {

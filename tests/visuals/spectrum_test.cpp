@@ -14,7 +14,7 @@
 
 namespace {
 
-using test::DisplayFixture;
+using testing_support::DisplayFixture;
 
 TEST(SpectrumTables, TwiddlesAreQ14FactorsStoredStageAfterStage) {
   const TwiddleFactor stage3[] = {{16384, 0},  {15136, -6269},  {11585, -11585},  {6269, -15136},
@@ -283,22 +283,23 @@ TEST_F(Spectrum, LayoutsMoveQuitAndHelpAndSwitchingBetweenMonoMethodsRedrawsOnly
   spectrum.barTarget[3] = 20;
   decayStep = 2;
   DrawBars();
-  test::Scribble(vga());
-  const test::PlaneSnapshot before(vga());
+  testing_support::Scribble(vga());
+  const testing_support::PlaneSnapshot before(vga());
   settings.fftMethod = 1;
   ResetSpectrum();
   LayoutSpectrumPanel();
-  EXPECT_EQ(test::Mismatches(vga(), before, 810,
-                             [](int x, int y, int old) {
-                               const int unit = (475 - y) / 2;
-                               if (x < 64 || x >= 576 || y < 341 || y > 475 || (475 - y) % 2 != 0) {
-                                 return old;
-                               }
-                               const bool lit = x % 8 != 0 && x % 8 != 7;
-                               // Planes 1 and 3 carry the red zone, plane 3 the rest.
-                               if (unit >= 45) return (old & 4) | (lit ? 10 : 0);
-                               return (old & 6) | (lit ? 8 : 0);
-                             }),
+  EXPECT_EQ(testing_support::Mismatches(vga(), before, 810,
+                                        [](int x, int y, int old) {
+                                          const int unit = (475 - y) / 2;
+                                          if (x < 64 || x >= 576 || y < 341 || y > 475 ||
+                                              (475 - y) % 2 != 0) {
+                                            return old;
+                                          }
+                                          const bool lit = x % 8 != 0 && x % 8 != 7;
+                                          // Planes 1 and 3 carry the red zone, plane 3 the rest.
+                                          if (unit >= 45) return (old & 4) | (lit ? 10 : 0);
+                                          return (old & 6) | (lit ? 8 : 0);
+                                        }),
             "");
 }
 

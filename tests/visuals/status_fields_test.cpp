@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/core_state.h"
-#include "foundation/settings.h"
 #include "engine/module.h"
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
+#include "foundation/core_state.h"
+#include "foundation/settings.h"
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
 #include "gfx/lcd.h"
@@ -154,13 +154,13 @@ TEST_F(StatusFields, DeviceWithoutAShortNameLeavesTheBoxBlack) {
   DrawDeviceName();
   int ink = 0;
   for (int y = 222; y <= 236; ++y) {
-    for (int x = 16; x <= 112; ++x) ink += test::PixelIndex(machine.vga(), x, y) == 4;
+    for (int x = 16; x <= 112; ++x) ink += testing_support::PixelIndex(machine.vga(), x, y) == 4;
   }
-  EXPECT_GT(ink, 20) << "\"PC PcSpeaker\"";
+  EXPECT_GT(ink, 20) << "\"PC Speaker\"";
   for (std::uint8_t device : {std::uint8_t{Adlib}, std::uint8_t{SbPlusLptDac}, std::uint8_t{200}}) {
     settings.playDevice = device;
     DrawDeviceName();
-    EXPECT_EQ(test::Area(machine.vga(), 16, 222, 112, 236), std::vector<int>(97 * 15, 0))
+    EXPECT_EQ(testing_support::Area(machine.vga(), 16, 222, 112, 236), std::vector<int>(97 * 15, 0))
         << int{device};
   }
 }
@@ -219,16 +219,16 @@ TEST_F(StatusFields, StoredNamesEndAtTheFirstZeroOrAtTheirFullLength) {
   const char fullName[] = "ABCDEFGHIJKLMNOPQRSTUV";  // 22 characters, no zero
   std::memcpy(module.samples[17].name.data(), fullName, 22);
   DrawSongInfo();
-  const auto title = test::Area(machine.vga(), 72, 493, 400, 512);
-  const auto sample = test::Area(machine.vga(), 220, 2 * 17 + 513, 400, 2 * 17 + 521);
+  const auto title = testing_support::Area(machine.vga(), 72, 493, 400, 512);
+  const auto sample = testing_support::Area(machine.vga(), 220, 2 * 17 + 513, 400, 2 * 17 + 521);
   FillBox(72, 493, 400, 512, 4);
   SelectFont(kFontPanel);
   DrawText(72, 497, "TITLE", 10);
   FillBox(220, 2 * 17 + 513, 394, 2 * 17 + 521, 4);
   SelectFont(kFontRom8x8);
   DrawText(220, 2 * 17 + 513, fullName, 8);
-  EXPECT_EQ(test::Area(machine.vga(), 72, 493, 400, 512), title);
-  EXPECT_EQ(test::Area(machine.vga(), 220, 2 * 17 + 513, 400, 2 * 17 + 521), sample);
+  EXPECT_EQ(testing_support::Area(machine.vga(), 72, 493, 400, 512), title);
+  EXPECT_EQ(testing_support::Area(machine.vga(), 220, 2 * 17 + 513, 400, 2 * 17 + 521), sample);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ class Buttons : public ::testing::Test {
     FillBox(0, 0, 639, 479, kScreen);
   }
   pc::Vga& vga() { return t_.machine().vga(); }
-  int Pixel(int x, int y) { return test::PixelIndex(vga(), x, y); }
+  int Pixel(int x, int y) { return testing_support::PixelIndex(vga(), x, y); }
   // Presses far enough apart never make a double click.
   void PressAt(int x, int y) {
     ticks_ += 10;
@@ -90,7 +90,8 @@ TEST_F(Buttons, ReleasedLookHasRoundedBorderBevelAndCentredCaption) {
   FillBox(300, 300, 360, 320, kFace);
   DrawText(static_cast<std::int16_t>(300 + textX - 100),
            static_cast<std::int16_t>(300 + textY - 100), "Quit", kText);
-  EXPECT_EQ(test::Area(vga(), 102, 102, 158, 118), test::Area(vga(), 302, 302, 358, 318));
+  EXPECT_EQ(testing_support::Area(vga(), 102, 102, 158, 118),
+            testing_support::Area(vga(), 302, 302, 358, 318));
   EXPECT_EQ(graphicsState.currentSlot, kFontPanel);
 }
 
@@ -140,7 +141,7 @@ TEST_F(Buttons, PressGoesToTheFirstCreatedOfTwoOverlappingButtons) {
 TEST_F(Buttons, PressOnADisabledButtonOrWithTheCursorHiddenDoesNothing) {
   CreateButton(100, 100, 160, 120, "A", 0, a_);
   CreateButton(300, 100, 360, 120, "B", 1, b_);
-  const test::PlaneSnapshot before(vga());
+  const testing_support::PlaneSnapshot before(vga());
   PressAt(130, 110);
   EXPECT_FALSE(a_.held);
   Release();
@@ -155,7 +156,7 @@ TEST_F(Buttons, PressOnADisabledButtonOrWithTheCursorHiddenDoesNothing) {
 
 TEST_F(Buttons, DraggingOffCancelsAtThePollButAReleaseBeforeAnyPollStillClicks) {
   CreateButton(100, 100, 160, 120, "A", 1, a_);
-  const test::PlaneSnapshot released(vga());
+  const testing_support::PlaneSnapshot released(vga());
   PressAt(130, 110);
   EXPECT_FALSE(released.SameAs(vga())) << "drawn pressed";
   EXPECT_TRUE(ButtonHeld(a_));
@@ -178,7 +179,7 @@ TEST_F(Buttons, LatchedButtonPressedAndReleasedIsLatchedAgainAndClicks) {
   bool latchedCaption = false;
   for (int x = 102; x <= 158; ++x) latchedCaption |= Pixel(x, 110) == kLatchedText;
   EXPECT_TRUE(latchedCaption);
-  const test::PlaneSnapshot latched(vga());
+  const testing_support::PlaneSnapshot latched(vga());
   PressAt(130, 110);
   EXPECT_EQ(Pixel(101, 101), kShadow) << "pressed";
   Release();
@@ -198,7 +199,7 @@ TEST_F(Buttons, EnableAndDisableNestThroughTheAllButtonPair) {
   EXPECT_EQ(ButtonEnabled(b_), 1);
 
   DisableAllButtons();
-  const test::PlaneSnapshot before(vga());
+  const testing_support::PlaneSnapshot before(vga());
   DisableButton(a_);  // from -1: set to 0, no redraw
   EXPECT_EQ(a_.enabledLevel, 0);
   EXPECT_TRUE(before.SameAs(vga()));
@@ -212,7 +213,7 @@ TEST_F(Buttons, RemoveTakesAButtonOutWhereverItIsAndGivesItsNodeBack) {
   CreateButton(300, 100, 360, 120, "B", 1, b_);
   CreateButton(500, 100, 560, 120, "C", 1, c_);
   EXPECT_EQ(Registered(), (std::vector<Button*>{&a_, &b_, &c_}));
-  const test::PlaneSnapshot before(vga());
+  const testing_support::PlaneSnapshot before(vga());
   RemoveButton(b_);
   EXPECT_EQ(Registered(), (std::vector<Button*>{&a_, &c_}));
   RemoveButton(b_);  // not registered

@@ -1,0 +1,3 @@
+#include "foundation/core_state.h"
+
+CoreState coreState;

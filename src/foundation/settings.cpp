@@ -1,0 +1,5 @@
+#include "foundation/settings.h"
+
+Settings settings;
+ShortString programBase;
+ShortString configFileName;
