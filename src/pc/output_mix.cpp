@@ -19,6 +19,9 @@ constexpr std::int64_t kCoilA = 959'716;
 constexpr int kConeFraction = 12;
 // A cone whose every integrator is below one level unit, with nothing driving it, is silent.
 constexpr std::int64_t kConeRest = std::int64_t{1} << kConeFraction;
+// 2 ms: dozens of carrier periods at the usual rates, so their mean is close to the mean of
+// whole periods.
+constexpr int kSettlingSubSamples = 960;
 
 std::int64_t Scale(std::int64_t coefficient, std::int64_t value) {
   return (coefficient * value + (1 << 23)) >> 24;
@@ -35,6 +38,8 @@ void OutputMix::Cone::Wake(std::int64_t at, std::int64_t sampleStart) {
   subBoundary_ = sampleStart + kSub3 * ((at - sampleStart) / kSub3 + 1);
   area_ = 0;
   sum_ = 0;
+  settling_ = kSettlingSubSamples;
+  settleSum_ = 0;
   active_ = true;
 }
 
@@ -54,6 +59,15 @@ void OutputMix::Cone::To(std::int64_t to, std::int64_t level) {
 std::int64_t OutputMix::Cone::Step(std::int64_t area) {
   std::int64_t x = area * (std::int64_t{1} << kConeFraction) / kSub3;
   Section& resonance = sections_[0];
+  if (settling_ > 0) {
+    // The first pulses find the cone resting where their mean holds it, as a cone that had
+    // always been driven would; without this their start would be a loud click.
+    settleSum_ += x;
+    --settling_;
+    resonance.low = settleSum_ / (kSettlingSubSamples - settling_);
+    resonance.band = 0;
+    return coil_;
+  }
   resonance.low += Scale(kResonanceF, resonance.band);
   const std::int64_t moved = x - resonance.low - Scale(kResonanceQ, resonance.band);
   resonance.band += Scale(kResonanceF, moved);

@@ -114,21 +114,42 @@ class OutputMix {
     std::int32_t level = 0;
     bool inUse = false;
   };
-  // The amplifier's input coupling: a one-pole high-pass, its state in 2^-12 level units.
+  // The amplifier's input coupling, a one-pole high-pass: the signal less its low-pass, whose
+  // time constant of 2,048 samples (42.7 ms, a corner of 3.7 Hz) is that of 2.2 µF into a 20 kΩ
+  // input. The low-pass moves once a group of samples and is interpolated between its last two
+  // values, so a run of samples is coupled without a chain of dependent steps.
   struct HighPass {
-    // 2^-11 per sample: a time constant of 2,048 samples (42.7 ms), a corner of 3.7 Hz, as
-    // 2.2 µF into a 20 kΩ input; a held level is within 1 % of silence after 0.2 s.
-    static constexpr int kShift = 11;
-    static constexpr int kFraction = 12;
-    // Below this the state no longer moves and the filter passes 0.
-    static constexpr std::int64_t kSettled = std::int64_t{1} << kShift;
-    std::int64_t y = 0;
-    std::int32_t previousX = 0;
+    static constexpr int kGroup = 8;
+    static constexpr int kGroupShift = 3;
+    static constexpr int kShift = 11;     // the low-pass takes 2^-11 of the difference a sample
+    static constexpr int kFraction = 12;  // its state in 2^-12 level units
+    std::int64_t previous = 0;            // the low-pass a group ago
+    std::int64_t current = 0;             // the low-pass now
+    std::int64_t sum = 0;                 // the group's samples so far
+    int phase = 0;
+    // The low-pass under sample `at` of the group under way, in level units.
+    std::int32_t LowAt(int at) const {
+      const std::int64_t low = previous + (((current - previous) * at) >> kGroupShift);
+      return static_cast<std::int32_t>((low + (1 << (kFraction - 1))) >> kFraction);
+    }
+    void EndGroup() {
+      previous = current;
+      current += (sum * (1 << kFraction) - kGroup * current) >> kShift;
+      sum = 0;
+      phase = 0;
+    }
     std::int32_t Step(std::int32_t x) {
-      if ((x | previousX) == 0 && y == 0) return 0;  // at rest: nothing playing, every sample
-      y += (static_cast<std::int64_t>(x) - previousX) * (1 << kFraction) - (y >> kShift);
-      previousX = x;
-      return static_cast<std::int32_t>((y + (1 << (kFraction - 1))) >> kFraction);
+      const std::int32_t low = LowAt(phase);
+      sum += x;
+      if (++phase == kGroup) EndGroup();
+      return x - low;
+    }
+    // Holding `level`, it passes 0 and no longer moves.
+    bool SettledAt(std::int32_t level) const {
+      const std::int64_t target = static_cast<std::int64_t>(level) * (1 << kFraction);
+      return previous == current && current <= target &&
+             current > target - (1 << (kShift - kGroupShift)) &&
+             sum == static_cast<std::int64_t>(level) * phase;
     }
   };
   // The PC speaker's cone (docs/sound.md): a resonance below which it hardly moves air and a
@@ -162,6 +183,10 @@ class OutputMix {
     std::int64_t subBoundary_ = 0;
     std::int64_t area_ = 0;
     std::int64_t sum_ = 0;  // the sample's sub-samples so far, in 2^-12 units
+    // A cone that wakes settles onto the mean of the pulses first (docs/sound.md): the
+    // sub-samples still to take for it, and their sum so far.
+    int settling_ = 0;
+    std::int64_t settleSum_ = 0;
     bool active_ = false;
   };
 

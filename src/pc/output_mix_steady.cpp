@@ -153,10 +153,7 @@ bool OutputMix::OthersSteady(int other) const {
     const std::int64_t level = levels_[group];
     if (areas_[group] != level * (rendered3_ - began)) return false;
     if (other != kAcLeft || !acCoupling_) continue;
-    const HighPass& filter = highPass_[group - kAcLeft];
-    if (filter.previousX != level || filter.y < 0 || filter.y >= HighPass::kSettled) {
-      return false;
-    }
+    if (!highPass_[group - kAcLeft].SettledAt(static_cast<std::int32_t>(level))) return false;
   }
   return true;
 }
@@ -166,41 +163,35 @@ ONDASCOPE_AVX2_CLONE void OutputMix::CoupleFrames(std::int16_t* frames, std::siz
                                                   std::int32_t directRight) {
   HighPass& left = highPass_[0];
   HighPass& right = highPass_[1];
-  // The frames are 16-bit levels: from a state this small, every sum fits 32 bits, and the
-  // two filters run in 32-bit registers, the same arithmetic as Step's.
-  constexpr std::int64_t kSmall = std::int64_t{1} << 28;
-  const auto small = [](const HighPass& f) {
-    return f.y > -kSmall && f.y < kSmall && f.previousX >= -65536 && f.previousX <= 65536;
-  };
-  if (small(left) && small(right)) {
-    auto yLeft = static_cast<std::int32_t>(left.y);
-    auto yRight = static_cast<std::int32_t>(right.y);
-    std::int32_t xLeft = left.previousX;
-    std::int32_t xRight = right.previousX;
-    constexpr std::int32_t kHalf = 1 << (HighPass::kFraction - 1);
-    for (std::size_t n = 0; n < count; ++n) {
-      const std::int32_t l = frames[2 * n];
-      const std::int32_t r = frames[2 * n + 1];
-      yLeft += (l - xLeft) * (1 << HighPass::kFraction) - (yLeft >> HighPass::kShift);
-      yRight += (r - xRight) * (1 << HighPass::kFraction) - (yRight >> HighPass::kShift);
-      xLeft = l;
-      xRight = r;
-      const std::int32_t outLeft = ((yLeft + kHalf) >> HighPass::kFraction) + directLeft;
-      const std::int32_t outRight = ((yRight + kHalf) >> HighPass::kFraction) + directRight;
-      frames[2 * n] = static_cast<std::int16_t>(std::clamp(outLeft, -32768, 32767));
-      frames[2 * n + 1] = static_cast<std::int16_t>(std::clamp(outRight, -32768, 32767));
-    }
-    left.y = yLeft;
-    right.y = yRight;
-    left.previousX = xLeft;
-    right.previousX = xRight;
-    return;
-  }
-  for (std::size_t n = 0; n < count; ++n) {
+  constexpr int kGroup = HighPass::kGroup;
+  // Both sides are stepped together, so they are always at the same place of their groups.
+  const auto one = [&](std::size_t n) {
     frames[2 * n] = Clip(static_cast<std::int64_t>(left.Step(frames[2 * n])) + directLeft);
     frames[2 * n + 1] =
         Clip(static_cast<std::int64_t>(right.Step(frames[2 * n + 1])) + directRight);
+  };
+  std::size_t n = 0;
+  while (n < count && left.phase != 0) one(n++);
+  for (; n + kGroup <= count; n += kGroup) {
+    // The frames are 16-bit levels: every sum here fits 32 bits.
+    std::int32_t shift[2 * kGroup];
+    for (int k = 0; k < kGroup; ++k) {
+      shift[2 * k] = directLeft - left.LowAt(k);
+      shift[2 * k + 1] = directRight - right.LowAt(k);
+    }
+    std::int16_t* const group = frames + 2 * n;
+    std::int32_t sums[2] = {0, 0};
+    for (int k = 0; k < 2 * kGroup; ++k) {
+      const std::int32_t x = group[k];
+      sums[k & 1] += x;
+      group[k] = static_cast<std::int16_t>(std::clamp(x + shift[k], -32768, 32767));
+    }
+    left.sum = sums[0];
+    right.sum = sums[1];
+    left.EndGroup();
+    right.EndGroup();
   }
+  while (n < count) one(n++);
 }
 
 std::size_t OutputMix::RunSteady(SourceId left, SourceId right, std::span<const TimeNs> times,

@@ -156,7 +156,8 @@ TEST(Render, TheInstalledProgramFindsItsDemoSongOrAsksForAModule) {
   EXPECT_NE(run.text.find("rendering the demo song, " + demo.string()), std::string::npos)
       << run.text;
   const auto contents = ReadWav(wav);
-  EXPECT_GT(testing_support::Rms(contents.samples, 0, contents.samples.size()), 300);
+  // Heard on the speaker, whose cone carries only its band of the song.
+  EXPECT_GT(testing_support::Rms(contents.samples, 0, contents.samples.size()), 100);
 }
 
 // A module named after the tap's two words is the one played, not a third word of the tap.

@@ -57,9 +57,8 @@ TEST(SpeakerSound, TheCarrierIsUnderOnePercentOfTheDemoSongsPower) {
   EXPECT_GT(testing_support::Rms(contents.samples, 2 * 48000, 2 * 480000), 1000) << "music heard";
 }
 
-// A song with nothing to play is silence, on a machine whose card detection has played its
-// probes: only the cone's click as the pulses start (its travel to their mean) is heard, and
-// is over within 20 ms.
+// A song with nothing to play is silence from its start, on a machine whose card detection has
+// played its probes: the cone settles onto the pulses' mean without a click.
 TEST(SpeakerSound, ASongWithNothingToPlayIsSilentAfterItsStart) {
   TempDir dir;
   const auto song = dir.path() / "EMPTY.MOD";
@@ -73,7 +72,8 @@ TEST(SpeakerSound, ASongWithNothingToPlayIsSilentAfterItsStart) {
   ASSERT_EQ(run.exitCode, 0) << run.text;
   const auto contents = ReadWav(wav);
   ASSERT_GT(contents.samples.size(), 2u * 48000 * 5);
-  EXPECT_LT(testing_support::Rms(contents.samples, 2 * 960, contents.samples.size()), 30);
+  EXPECT_LT(testing_support::Rms(contents.samples, 0, contents.samples.size()), 30);
+  EXPECT_LT(testing_support::Rms(contents.samples, 0, 2 * 960), 300) << "no click at the start";
 }
 
 }  // namespace
