@@ -6,7 +6,7 @@ namespace pc {
 
 LptDac::LptDac(OutputMix& mix, OutputMix::Pan pan, std::string tapName)
     : outputMix_(mix),
-      source_(mix.AddSource(pan, OutputMix::Coupling::kDirect)),
+      source_(mix.AddSource(pan, OutputMix::Coupling::kAc)),
       tap_(std::move(tapName), 1, 8, Pit::kClockHz) {
   outputMix_.AddTap(tap_);
 }

@@ -6,11 +6,95 @@
 
 namespace pc {
 
-std::int32_t OutputMix::HighPass::Step(std::int32_t x) {
-  if ((x | previousX) == 0 && y == 0) return 0;  // at rest: the DACs-only case, every sample
-  y += (static_cast<std::int64_t>(x) - previousX) * 65536 - (y >> kShift);
-  previousX = x;
-  return static_cast<std::int32_t>((y + 32768) >> 16);
+namespace {
+
+// The cone's sections at 480 kHz (docs/sound.md), in 2^-24 units: 2·sin(π·f / 480 kHz) and
+// 1/Q of each state-variable section, 1 − e^(−2π·f / 480 kHz) of the first-order one.
+constexpr std::int64_t kResonanceF = 87'845;      // 400 Hz
+constexpr std::int64_t kResonanceQ = 16'777'216;  // Q = 1
+constexpr std::int64_t kFallF = 988'117;          // 4,500 Hz
+// A fifth-order Butterworth fall: Q = 0.618 and 1.618, and one first-order pole.
+constexpr std::int64_t kFallQ[2] = {27'146'105, 10'368'890};
+constexpr std::int64_t kCoilA = 959'716;
+constexpr int kConeFraction = 12;
+// A cone whose every integrator is below one level unit, with nothing driving it, is silent.
+constexpr std::int64_t kConeRest = std::int64_t{1} << kConeFraction;
+// 2 ms: dozens of carrier periods at the usual rates, so their mean is close to the mean of
+// whole periods.
+constexpr int kSettlingSubSamples = 960;
+
+std::int64_t Scale(std::int64_t coefficient, std::int64_t value) {
+  return (coefficient * value + (1 << 23)) >> 24;
+}
+
+bool Small(std::int64_t value) {
+  return value < kConeRest && value > -kConeRest;
+}
+
+}  // namespace
+
+void OutputMix::Cone::Wake(std::int64_t at, std::int64_t sampleStart) {
+  from_ = at;
+  subBoundary_ = sampleStart + kSub3 * ((at - sampleStart) / kSub3 + 1);
+  area_ = 0;
+  sum_ = 0;
+  settling_ = kSettlingSubSamples;
+  settleSum_ = 0;
+  active_ = true;
+}
+
+void OutputMix::Cone::To(std::int64_t to, std::int64_t level) {
+  while (to >= subBoundary_) {
+    area_ += level * (subBoundary_ - from_);
+    sum_ += Step(area_);
+    area_ = 0;
+    from_ = subBoundary_;
+    subBoundary_ += kSub3;
+  }
+  area_ += level * (to - from_);
+  from_ = to;
+}
+
+// Chamberlin's state-variable sections: well conditioned this far above their corners.
+std::int64_t OutputMix::Cone::Step(std::int64_t area) {
+  std::int64_t x = area * (std::int64_t{1} << kConeFraction) / kSub3;
+  Section& resonance = sections_[0];
+  if (settling_ > 0) {
+    // The first pulses find the cone resting where their mean holds it, as a cone that had
+    // always been driven would; without this their start would be a loud click.
+    settleSum_ += x;
+    --settling_;
+    resonance.low = settleSum_ / (kSettlingSubSamples - settling_);
+    resonance.band = 0;
+    return coil_;
+  }
+  resonance.low += Scale(kResonanceF, resonance.band);
+  const std::int64_t moved = x - resonance.low - Scale(kResonanceQ, resonance.band);
+  resonance.band += Scale(kResonanceF, moved);
+  x = moved;
+  for (int s = 0; s < 2; ++s) {
+    Section& fall = sections_[s + 1];
+    fall.low += Scale(kFallF, fall.band);
+    const std::int64_t high = x - fall.low - Scale(kFallQ[s], fall.band);
+    fall.band += Scale(kFallF, high);
+    x = fall.low;
+  }
+  coil_ += Scale(kCoilA, x - coil_);
+  return coil_;
+}
+
+std::int32_t OutputMix::Cone::TakeSample(std::int64_t level) {
+  const std::int32_t sample = AverageOver(sum_, kOversampling * kConeRest);
+  sum_ = 0;
+  if (level != 0 || area_ != 0 || !Small(coil_)) return sample;
+  for (const Section& s : sections_) {
+    if (!Small(s.low) || !Small(s.band)) return sample;
+  }
+  // Rounding can leave the integrators a few units from zero for ever: at rest they are zero.
+  for (Section& s : sections_) s = Section{};
+  coil_ = 0;
+  active_ = false;
+  return sample;
 }
 
 OutputMix::OutputMix(int blockFrames) : blockSamples_(static_cast<std::size_t>(blockFrames) * 2) {
@@ -68,6 +152,11 @@ std::vector<std::string> OutputMix::TapNames() const {
 }
 
 void OutputMix::AddToGroups(const Source& source, std::int64_t delta) {
+  if (source.coupling == Coupling::kCone) {
+    if (delta != 0 && !cone_.active()) cone_.Wake(rendered3_, nextBoundary3_ - kPeriod3);
+    levels_[kCone] += delta;
+    return;
+  }
   const int left = source.coupling == Coupling::kAc ? kAcLeft : kDirectLeft;
   const int right = source.coupling == Coupling::kAc ? kAcRight : kDirectRight;
   if (source.pan != Pan::kRight) levels_[left] += delta;
@@ -92,12 +181,12 @@ void OutputMix::SetLevels(SourceId left, SourceId right, std::span<const TimeNs>
                           std::span<const std::int32_t> rightLevels, const RunFacts& facts) {
   Source& l = sources_[left];
   Source& r = sources_[right];
-  const bool direct = l.coupling == Coupling::kDirect && r.coupling == Coupling::kDirect;
+  const bool grouped = l.coupling == r.coupling && l.coupling != Coupling::kCone;
   std::size_t i = 0;
   while (i < times.size()) {
     const TimeNs edge = NextEdge();
-    if (direct && times[i] < edge) {
-      i = RunDirect(left, right, times, leftLevels, rightLevels, i, edge, facts);
+    if (grouped && times[i] < edge) {
+      i = RunGroup(left, right, times, leftLevels, rightLevels, i, edge, facts);
       continue;
     }
     if (times[i] >= edge) {
@@ -115,12 +204,17 @@ void OutputMix::SetLevels(SourceId left, SourceId right, std::span<const TimeNs>
   }
 }
 
-// The inner loop of a DAC's run: only the two direct groups change, so the AC groups are
+// The inner loop of a DAC's run: only the run's own group changes, so the others are
 // integrated once per output sample rather than at every change.
-std::size_t OutputMix::RunDirect(SourceId left, SourceId right, std::span<const TimeNs> times,
-                                 std::span<const std::int32_t> leftLevels,
-                                 std::span<const std::int32_t> rightLevels, std::size_t i,
-                                 TimeNs edge, const RunFacts& facts) {
+std::size_t OutputMix::RunGroup(SourceId left, SourceId right, std::span<const TimeNs> times,
+                                std::span<const std::int32_t> leftLevels,
+                                std::span<const std::int32_t> rightLevels, std::size_t i,
+                                TimeNs edge, const RunFacts& facts) {
+  Source& l = sources_[left];
+  Source& r = sources_[right];
+  const bool ac = l.coupling == Coupling::kAc;
+  const int own = ac ? kAcLeft : kDirectLeft;
+  const int other = ac ? kDirectLeft : kAcLeft;
   // The common case: a DAC no faster than the stream, every other source at rest.
   const std::size_t end = times.back() < edge
                               ? times.size()
@@ -128,24 +222,25 @@ std::size_t OutputMix::RunDirect(SourceId left, SourceId right, std::span<const 
                                     std::lower_bound(times.begin() + static_cast<std::ptrdiff_t>(i),
                                                      times.end(), edge) -
                                     times.begin());
-  if (SteadyAc(kAcLeft) && SteadyAc(kAcRight) && Spaced(times.subspan(i, end - i), facts)) {
-    return RunSteady(left, right, times, leftLevels, rightLevels, i, end, facts);
+  if (OthersSteady(other) && Spaced(times.subspan(i, end - i), facts)) {
+    i = RunSteady(left, right, times, leftLevels, rightLevels, i, end, facts, own, other);
+    if (i == end) return i;
   }
-  Source& l = sources_[left];
-  Source& r = sources_[right];
   const bool same = left == right;
   const auto [lToLeft, lToRight, rToLeft, rToRight] = RouteOf(left, right);
-  const std::int64_t acLeft = levels_[kAcLeft];
-  const std::int64_t acRight = levels_[kAcRight];
-  std::int64_t levelLeft = levels_[kDirectLeft];
-  std::int64_t levelRight = levels_[kDirectRight];
-  std::int64_t areaLeft = areas_[kDirectLeft];
-  std::int64_t areaRight = areas_[kDirectRight];
-  std::int64_t areaAcLeft = areas_[kAcLeft];
-  std::int64_t areaAcRight = areas_[kAcRight];
+  const std::int64_t otherLeft = levels_[other];
+  const std::int64_t otherRight = levels_[other + 1];
+  const std::int64_t cone = levels_[kCone];
+  std::int64_t levelLeft = levels_[own];
+  std::int64_t levelRight = levels_[own + 1];
+  std::int64_t areaLeft = areas_[own];
+  std::int64_t areaRight = areas_[own + 1];
+  std::int64_t areaOtherLeft = areas_[other];
+  std::int64_t areaOtherRight = areas_[other + 1];
+  std::int64_t areaCone = areas_[kCone];
   std::int64_t rendered = rendered3_;
   std::int64_t boundary = nextBoundary3_;
-  std::int64_t acFrom = rendered;  // the AC areas hold everything before this
+  std::int64_t othersFrom = rendered;  // the other groups' areas hold everything before this
   std::int32_t currentLeft = l.level;
   std::int32_t currentRight = r.level;
   for (; i < times.size() && times[i] < edge; ++i) {
@@ -154,16 +249,25 @@ std::size_t OutputMix::RunDirect(SourceId left, SourceId right, std::span<const 
       while (t3 >= boundary) {
         areaLeft += levelLeft * (boundary - rendered);
         areaRight += levelRight * (boundary - rendered);
-        areaAcLeft += acLeft * (boundary - acFrom);
-        areaAcRight += acRight * (boundary - acFrom);
-        const bool acSilent = (areaAcLeft | areaAcRight) == 0;
-        Emit(AverageOver(areaLeft, kPeriod3), AverageOver(areaRight, kPeriod3),
-             acSilent ? 0 : AverageOver(areaAcLeft, kPeriod3),
-             acSilent ? 0 : AverageOver(areaAcRight, kPeriod3));
+        areaOtherLeft += otherLeft * (boundary - othersFrom);
+        areaOtherRight += otherRight * (boundary - othersFrom);
+        areaCone += cone * (boundary - othersFrom);
+        ConeTo(boundary);
+        const bool othersSilent = (areaOtherLeft | areaOtherRight | areaCone) == 0;
+        const std::int32_t ownLeft = AverageOver(areaLeft, kPeriod3);
+        const std::int32_t ownRight = AverageOver(areaRight, kPeriod3);
+        const std::int32_t restLeft = othersSilent ? 0 : AverageOver(areaOtherLeft, kPeriod3);
+        const std::int32_t restRight = othersSilent ? 0 : AverageOver(areaOtherRight, kPeriod3);
+        const std::int32_t restCone = othersSilent ? 0 : AverageOver(areaCone, kPeriod3);
+        if (ac) {
+          Emit(restLeft, restRight, ownLeft, ownRight, restCone);
+        } else {
+          Emit(ownLeft, ownRight, restLeft, restRight, restCone);
+        }
         rendered = boundary;
-        acFrom = boundary;
+        othersFrom = boundary;
         boundary += kPeriod3;
-        areaLeft = areaRight = areaAcLeft = areaAcRight = 0;
+        areaLeft = areaRight = areaOtherLeft = areaOtherRight = areaCone = 0;
       }
       areaLeft += levelLeft * (t3 - rendered);
       areaRight += levelRight * (t3 - rendered);
@@ -179,12 +283,14 @@ std::size_t OutputMix::RunDirect(SourceId left, SourceId right, std::span<const 
     levelLeft += lToLeft * dl + rToLeft * dr;
     levelRight += lToRight * dl + rToRight * dr;
   }
-  areas_[kDirectLeft] = areaLeft;
-  areas_[kDirectRight] = areaRight;
-  areas_[kAcLeft] = areaAcLeft + acLeft * (rendered - acFrom);
-  areas_[kAcRight] = areaAcRight + acRight * (rendered - acFrom);
-  levels_[kDirectLeft] = levelLeft;
-  levels_[kDirectRight] = levelRight;
+  ConeTo(rendered);
+  areas_[own] = areaLeft;
+  areas_[own + 1] = areaRight;
+  areas_[other] = areaOtherLeft + otherLeft * (rendered - othersFrom);
+  areas_[other + 1] = areaOtherRight + otherRight * (rendered - othersFrom);
+  areas_[kCone] = areaCone + cone * (rendered - othersFrom);
+  levels_[own] = levelLeft;
+  levels_[own + 1] = levelRight;
   rendered3_ = rendered;
   nextBoundary3_ = boundary;
   l.level = currentLeft;
@@ -236,34 +342,43 @@ void OutputMix::Integrate(TimeNs now) {
   if (now3 <= rendered3_) return;
   if (now3 < nextBoundary3_) {
     for (int g = 0; g < kGroups; ++g) areas_[g] += levels_[g] * (now3 - rendered3_);
+    ConeTo(now3);
     rendered3_ = now3;
     return;
   }
   // Finish the sample under way, emit whole samples at the constant mix, start the next one.
   for (int g = 0; g < kGroups; ++g) areas_[g] += levels_[g] * (nextBoundary3_ - rendered3_);
+  ConeTo(nextBoundary3_);
   Emit(AverageOver(areas_[kDirectLeft], kPeriod3), AverageOver(areas_[kDirectRight], kPeriod3),
-       AverageOver(areas_[kAcLeft], kPeriod3), AverageOver(areas_[kAcRight], kPeriod3));
+       AverageOver(areas_[kAcLeft], kPeriod3), AverageOver(areas_[kAcRight], kPeriod3),
+       AverageOver(areas_[kCone], kPeriod3));
   rendered3_ = nextBoundary3_;
   nextBoundary3_ += kPeriod3;
   while (now3 >= nextBoundary3_) {
+    ConeTo(nextBoundary3_);
     Emit(static_cast<std::int32_t>(levels_[kDirectLeft]),
          static_cast<std::int32_t>(levels_[kDirectRight]),
-         static_cast<std::int32_t>(levels_[kAcLeft]), static_cast<std::int32_t>(levels_[kAcRight]));
+         static_cast<std::int32_t>(levels_[kAcLeft]), static_cast<std::int32_t>(levels_[kAcRight]),
+         static_cast<std::int32_t>(levels_[kCone]));
     rendered3_ = nextBoundary3_;
     nextBoundary3_ += kPeriod3;
   }
   for (int g = 0; g < kGroups; ++g) areas_[g] = levels_[g] * (now3 - rendered3_);
+  ConeTo(now3);
   rendered3_ = now3;
 }
 
 void OutputMix::Emit(std::int32_t directLeft, std::int32_t directRight, std::int32_t acLeft,
-                     std::int32_t acRight) {
+                     std::int32_t acRight, std::int32_t cone) {
+  // The cone takes its sample whether heard or not, to stay in step.
+  const std::int32_t shaped = cone_.active() ? cone_.TakeSample(levels_[kCone]) : 0;
   if (acCoupling_) {
     acLeft = highPass_[0].Step(acLeft);
     acRight = highPass_[1].Step(acRight);
+    cone = shaped;
   }
-  block_[blockUsed_] = Clip(static_cast<std::int64_t>(directLeft) + acLeft);
-  block_[blockUsed_ + 1] = Clip(static_cast<std::int64_t>(directRight) + acRight);
+  block_[blockUsed_] = Clip(static_cast<std::int64_t>(directLeft) + acLeft + cone);
+  block_[blockUsed_ + 1] = Clip(static_cast<std::int64_t>(directRight) + acRight + cone);
   blockUsed_ += 2;
   ++frames_;
   if (blockUsed_ >= blockSamples_) {

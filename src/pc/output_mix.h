@@ -28,10 +28,12 @@ class OutputMix {
   static constexpr int kDefaultBlockFrames = 512;
 
   enum class Pan : std::uint8_t { kLeft, kRight, kCentre };
-  // An AC-coupled source loses its constant part, as behind the coupling capacitor of an
-  // amplifier (the speaker's cone and the FM chip's output rest far from zero); DC-coupled
-  // sources, the DACs with 128 at zero, are taken as they are.
-  enum class Coupling : std::uint8_t { kDirect, kAc };
+  // An AC-coupled source loses its constant part, as behind the coupling capacitor of the
+  // amplifier every sound device fed: a held DAC level or the FM chip's resting level fades to
+  // silence. A cone source is heard through the PC speaker's own small cone (mono, both sides),
+  // which has no such capacitor but carries neither the constant part nor the pulse-width
+  // carrier. Direct sources are taken as they are (to measure a level).
+  enum class Coupling : std::uint8_t { kDirect, kAc, kCone };
   using SourceId = int;
   // Receives finished frames, interleaved left, right.
   using Sink = std::function<void(std::span<const std::int16_t> frames)>;
@@ -88,7 +90,7 @@ class OutputMix {
   void RenderUpTo(TimeNs now);
   // Hands the frames of the unfinished block to the sink too.
   void Flush();
-  // Off, AC-coupled sources are heard with their constant part (to measure a level exactly).
+  // Off, AC-coupled and cone sources are heard as their levels (to measure a level exactly).
   void SetAcCoupling(bool on) { acCoupling_ = on; }
   // Without a sink, finished frames are dropped.
   void SetSink(Sink sink) { sink_ = std::move(sink); }
@@ -104,7 +106,7 @@ class OutputMix {
  private:
   // Times are kept in thirds of a nanosecond, where an output period is exactly 62,500 units.
   static constexpr std::int64_t kPeriod3 = 3 * kNsPerSecond / kRateHz;
-  enum Group { kDirectLeft, kDirectRight, kAcLeft, kAcRight, kGroups };
+  enum Group { kDirectLeft, kDirectRight, kAcLeft, kAcRight, kCone, kGroups };
 
   struct Source {
     Pan pan = Pan::kCentre;
@@ -112,13 +114,80 @@ class OutputMix {
     std::int32_t level = 0;
     bool inUse = false;
   };
-  // One-pole high-pass at about 15 Hz, in 48.16 fixed point.
+  // The amplifier's input coupling, a one-pole high-pass: the signal less its low-pass, whose
+  // time constant of 2,048 samples (42.7 ms, a corner of 3.7 Hz) is that of 2.2 µF into a 20 kΩ
+  // input. The low-pass moves once a group of samples and is interpolated between its last two
+  // values, so a run of samples is coupled without a chain of dependent steps.
   struct HighPass {
-    // 2^-9 per sample: a time constant of 512 samples, a corner near 15 Hz at 48 kHz.
-    static constexpr int kShift = 9;
-    std::int64_t y = 0;
-    std::int32_t previousX = 0;
-    std::int32_t Step(std::int32_t x);
+    static constexpr int kGroup = 8;
+    static constexpr int kGroupShift = 3;
+    static constexpr int kShift = 11;     // the low-pass takes 2^-11 of the difference a sample
+    static constexpr int kFraction = 12;  // its state in 2^-12 level units
+    std::int64_t previous = 0;            // the low-pass a group ago
+    std::int64_t current = 0;             // the low-pass now
+    std::int64_t sum = 0;                 // the group's samples so far
+    int phase = 0;
+    // The low-pass under sample `at` of the group under way, in level units.
+    std::int32_t LowAt(int at) const {
+      const std::int64_t low = previous + (((current - previous) * at) >> kGroupShift);
+      return static_cast<std::int32_t>((low + (1 << (kFraction - 1))) >> kFraction);
+    }
+    void EndGroup() {
+      previous = current;
+      current += (sum * (1 << kFraction) - kGroup * current) >> kShift;
+      sum = 0;
+      phase = 0;
+    }
+    std::int32_t Step(std::int32_t x) {
+      const std::int32_t low = LowAt(phase);
+      sum += x;
+      if (++phase == kGroup) EndGroup();
+      return x - low;
+    }
+    // Holding `level`, it passes 0 and no longer moves.
+    bool SettledAt(std::int32_t level) const {
+      const std::int64_t target = static_cast<std::int64_t>(level) * (1 << kFraction);
+      return previous == current && current <= target &&
+             current > target - (1 << (kShift - kGroupShift)) &&
+             sum == static_cast<std::int64_t>(level) * phase;
+    }
+  };
+  // The PC speaker's cone (docs/sound.md): a resonance below which it hardly moves air and a
+  // steep fall above a few kHz, run at ten times the stream's rate on the exact areas of the
+  // cone's level, so that the carrier's harmonics do not fold back into the audible band.
+  class Cone {
+   public:
+    static constexpr int kOversampling = 10;
+    static constexpr std::int64_t kSub3 = kPeriod3 / kOversampling;
+    static_assert(kSub3 * kOversampling == kPeriod3);
+
+    bool active() const { return active_; }
+    // Starts following the level at `at`, in the output sample that began at `sampleStart`.
+    void Wake(std::int64_t at, std::int64_t sampleStart);
+    // Integrates `level` up to `to` (no later than the end of the output sample under way).
+    void To(std::int64_t to, std::int64_t level);
+    // The output sample that ended at the last To; rests once it is silent at level 0.
+    std::int32_t TakeSample(std::int64_t level);
+
+   private:
+    // A state-variable section (two integrators) in 2^-12 level units, coefficients in 2^-24.
+    struct Section {
+      std::int64_t low = 0;
+      std::int64_t band = 0;
+    };
+    std::int64_t Step(std::int64_t area);
+
+    Section sections_[3];
+    std::int64_t coil_ = 0;  // the first-order pole's output
+    std::int64_t from_ = 0;
+    std::int64_t subBoundary_ = 0;
+    std::int64_t area_ = 0;
+    std::int64_t sum_ = 0;  // the sample's sub-samples so far, in 2^-12 units
+    // A cone that wakes settles onto the mean of the pulses first (docs/sound.md): the
+    // sub-samples still to take for it, and their sum so far.
+    int settling_ = 0;
+    std::int64_t settleSum_ = 0;
+    bool active_ = false;
   };
 
   void CatchUp(TimeNs now);
@@ -135,20 +204,29 @@ class OutputMix {
     return {l.pan != Pan::kRight, l.pan != Pan::kLeft, !same && r.pan != Pan::kRight,
             !same && r.pan != Pan::kLeft};
   }
-  std::size_t RunDirect(SourceId left, SourceId right, std::span<const TimeNs> times,
-                        std::span<const std::int32_t> leftLevels,
-                        std::span<const std::int32_t> rightLevels, std::size_t i, TimeNs edge,
-                        const RunFacts& facts);
+  // A run of one group's sources (direct or AC) while the other groups hold their levels.
+  std::size_t RunGroup(SourceId left, SourceId right, std::span<const TimeNs> times,
+                       std::span<const std::int32_t> leftLevels,
+                       std::span<const std::int32_t> rightLevels, std::size_t i, TimeNs edge,
+                       const RunFacts& facts);
   static bool Spaced(std::span<const TimeNs> times, const RunFacts& facts);
-  bool SteadyAc(int group) const;
+  bool OthersSteady(int other) const;
+  // Answers the first change it left for the general loop (an AC run beyond 16 bits).
   std::size_t RunSteady(SourceId left, SourceId right, std::span<const TimeNs> times,
                         std::span<const std::int32_t> leftLevels,
                         std::span<const std::int32_t> rightLevels, std::size_t i, std::size_t end,
-                        const RunFacts& facts);
+                        const RunFacts& facts, int own, int other);
   TimeNs NextEdge() const;
   void Integrate(TimeNs now);
   void Emit(std::int32_t directLeft, std::int32_t directRight, std::int32_t acLeft,
-            std::int32_t acRight);
+            std::int32_t acRight, std::int32_t cone);
+  void ConeTo(std::int64_t to3) {
+    if (cone_.active()) cone_.To(to3, levels_[kCone]);
+  }
+  // Adds the amplifier's coupling to `count` frames of an AC group's own samples at `frames`,
+  // with the direct groups' constant share.
+  void CoupleFrames(std::int16_t* frames, std::size_t count, std::int32_t directLeft,
+                    std::int32_t directRight);
   void AddToGroups(const Source& source, std::int64_t delta);
 
   std::vector<Source> sources_;
@@ -158,6 +236,7 @@ class OutputMix {
   std::int64_t levels_[kGroups] = {};
   std::int64_t areas_[kGroups] = {};  // level × time of the unfinished output sample
   HighPass highPass_[2];
+  Cone cone_;
   std::int64_t rendered3_ = 0;
   std::int64_t nextBoundary3_ = kPeriod3;
   std::int64_t frames_ = 0;

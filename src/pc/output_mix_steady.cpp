@@ -2,7 +2,7 @@
 // other source holds its level. Each output sample then holds at most one change, so it is the
 // level it began with over the whole period plus the step of that change over the part after
 // it: no branch on where the change falls, and the same sums (so the same samples) as the
-// general loop of RunDirect.
+// general loop of RunGroup.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -143,28 +143,76 @@ bool OutputMix::Spaced(std::span<const TimeNs> times, const RunFacts& facts) {
   return !close;
 }
 
-// Whether an AC group's share of every output sample is known without rendering it: its level
-// has been constant since the sample under way began, and its high-pass has settled (the
-// filter's state no longer moves and it passes 0).
-bool OutputMix::SteadyAc(int group) const {
-  const std::int64_t level = levels_[group];
-  if (areas_[group] != level * (rendered3_ - (nextBoundary3_ - kPeriod3))) return false;
-  if (!acCoupling_) return true;
-  const HighPass& filter = highPass_[group - kAcLeft];
-  return filter.previousX == level && filter.y >= 0 && filter.y < (1 << HighPass::kShift);
+// Whether the other groups' share of every output sample is known without rendering it: their
+// levels have been constant since the sample under way began, the AC groups' high-pass has
+// settled (its state no longer moves and it passes 0) and the cone rests.
+bool OutputMix::OthersSteady(int other) const {
+  if (cone_.active()) return false;
+  const std::int64_t began = nextBoundary3_ - kPeriod3;
+  for (int group = other; group < other + 2; ++group) {
+    const std::int64_t level = levels_[group];
+    if (areas_[group] != level * (rendered3_ - began)) return false;
+    if (other != kAcLeft || !acCoupling_) continue;
+    if (!highPass_[group - kAcLeft].SettledAt(static_cast<std::int32_t>(level))) return false;
+  }
+  return true;
+}
+
+ONDASCOPE_AVX2_CLONE void OutputMix::CoupleFrames(std::int16_t* frames, std::size_t count,
+                                                  std::int32_t directLeft,
+                                                  std::int32_t directRight) {
+  HighPass& left = highPass_[0];
+  HighPass& right = highPass_[1];
+  constexpr int kGroup = HighPass::kGroup;
+  // Both sides are stepped together, so they are always at the same place of their groups.
+  const auto one = [&](std::size_t n) {
+    frames[2 * n] = Clip(static_cast<std::int64_t>(left.Step(frames[2 * n])) + directLeft);
+    frames[2 * n + 1] =
+        Clip(static_cast<std::int64_t>(right.Step(frames[2 * n + 1])) + directRight);
+  };
+  std::size_t n = 0;
+  while (n < count && left.phase != 0) one(n++);
+  for (; n + kGroup <= count; n += kGroup) {
+    // The frames are 16-bit levels: every sum here fits 32 bits.
+    std::int32_t shift[2 * kGroup];
+    for (int k = 0; k < kGroup; ++k) {
+      shift[2 * k] = directLeft - left.LowAt(k);
+      shift[2 * k + 1] = directRight - right.LowAt(k);
+    }
+    std::int16_t* const group = frames + 2 * n;
+    std::int32_t sums[2] = {0, 0};
+    for (int k = 0; k < 2 * kGroup; ++k) {
+      const std::int32_t x = group[k];
+      sums[k & 1] += x;
+      group[k] = static_cast<std::int16_t>(std::clamp(x + shift[k], -32768, 32767));
+    }
+    left.sum = sums[0];
+    right.sum = sums[1];
+    left.EndGroup();
+    right.EndGroup();
+  }
+  while (n < count) one(n++);
 }
 
 std::size_t OutputMix::RunSteady(SourceId left, SourceId right, std::span<const TimeNs> times,
                                  std::span<const std::int32_t> leftLevels,
                                  std::span<const std::int32_t> rightLevels, std::size_t i,
-                                 std::size_t end, const RunFacts& facts) {
+                                 std::size_t end, const RunFacts& facts, int own, int other) {
+  const std::size_t start = i;
   Source& l = sources_[left];
   Source& r = sources_[right];
   const bool same = left == right;
   const auto [lToLeft, lToRight, rToLeft, rToRight] = RouteOf(left, right);
   // The other direct sources' share, which stays as it is.
-  const std::int64_t restLeft = levels_[kDirectLeft] - lToLeft * l.level - rToLeft * r.level;
-  const std::int64_t restRight = levels_[kDirectRight] - lToRight * l.level - rToRight * r.level;
+  const std::int64_t restLeft = levels_[own] - lToLeft * l.level - rToLeft * r.level;
+  const std::int64_t restRight = levels_[own + 1] - lToRight * l.level - rToRight * r.level;
+  // An AC run's own samples are rendered unfiltered, then coupled frame by frame with the
+  // direct groups' share; a direct run's only constant share is an unfiltered AC group's.
+  const bool coupled = own == kAcLeft && acCoupling_;
+  const std::int64_t shareLeft = acCoupling_ ? 0 : levels_[other];
+  const std::int64_t shareRight = acCoupling_ ? 0 : levels_[other + 1];
+  const auto directLeft = static_cast<std::int32_t>(levels_[kDirectLeft]);
+  const auto directRight = static_cast<std::int32_t>(levels_[kDirectRight]);
   // A stereo DAC alone (a mono one has the same levels on both sources): the groups' levels are
   // the sources' own.
   const bool alone = !same && lToLeft == 1 && lToRight == 0 && rToLeft == 0 && rToRight == 1 &&
@@ -173,15 +221,21 @@ std::size_t OutputMix::RunSteady(SourceId left, SourceId right, std::span<const 
   constexpr std::size_t kPiece = 256;
   std::int32_t ownLeft[kPiece];
   std::int32_t ownRight[kPiece];
-  SteadyRun run{times.data(), ownLeft, ownRight,
-                // Filtered, the steady AC groups add nothing; unfiltered, their level.
-                acCoupling_ ? 0 : levels_[kAcLeft], acCoupling_ ? 0 : levels_[kAcRight], 0,
-                nextBoundary3_, static_cast<std::int32_t>(levels_[kDirectLeft]),
-                static_cast<std::int32_t>(levels_[kDirectRight]), 0};
+  SteadyRun run{times.data(),
+                ownLeft,
+                ownRight,
+                shareLeft,
+                shareRight,
+                0,
+                nextBoundary3_,
+                static_cast<std::int32_t>(levels_[own]),
+                static_cast<std::int32_t>(levels_[own + 1]),
+                0};
   std::int64_t rendered = rendered3_;
-  std::int64_t areaLeft = areas_[kDirectLeft];
-  std::int64_t areaRight = areas_[kDirectRight];
-  const auto finished = [this](std::size_t samples) {
+  std::int64_t areaLeft = areas_[own];
+  std::int64_t areaRight = areas_[own + 1];
+  const auto finished = [&](std::size_t samples) {
+    if (coupled) CoupleFrames(block_.data() + blockUsed_, samples, directLeft, directRight);
     blockUsed_ += 2 * samples;
     frames_ += static_cast<std::int64_t>(samples);
     if (blockUsed_ >= blockSamples_) {
@@ -279,6 +333,8 @@ std::size_t OutputMix::RunSteady(SourceId left, SourceId right, std::span<const 
     run.groupLeft = groupLeft;
     run.groupRight = groupRight;
     const bool sixteen = Fits16(lowest) && Fits16(highest) && run.acLeft == 0 && run.acRight == 0;
+    // The coupling must see the samples before they are clipped.
+    if (coupled && !sixteen) break;
 
     std::size_t k = 0;
     // Changes at or before the rendered moment take effect at once.
@@ -336,17 +392,19 @@ std::size_t OutputMix::RunSteady(SourceId left, SourceId right, std::span<const 
     i += count;
   }
   const std::int64_t began = run.boundary - kPeriod;
-  areas_[kDirectLeft] = areaLeft;
-  areas_[kDirectRight] = areaRight;
-  areas_[kAcLeft] = levels_[kAcLeft] * (rendered - began);
-  areas_[kAcRight] = levels_[kAcRight] * (rendered - began);
-  levels_[kDirectLeft] = run.levelLeft;
-  levels_[kDirectRight] = run.levelRight;
+  areas_[own] = areaLeft;
+  areas_[own + 1] = areaRight;
+  areas_[other] = levels_[other] * (rendered - began);
+  areas_[other + 1] = levels_[other + 1] * (rendered - began);
+  levels_[own] = run.levelLeft;
+  levels_[own + 1] = run.levelRight;
   rendered3_ = rendered;
   nextBoundary3_ = run.boundary;
-  l.level = leftLevels[end - 1];
-  if (!same) r.level = rightLevels[end - 1];
-  return end;
+  if (i > start) {
+    l.level = leftLevels[i - 1];
+    if (!same) r.level = rightLevels[i - 1];
+  }
+  return i;
 }
 
 }  // namespace pc

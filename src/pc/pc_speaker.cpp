@@ -9,7 +9,7 @@ PcSpeaker::PcSpeaker(PortBus& bus, Pit& pit, const Clock& clock, OutputMix& mix)
       pit_(pit),
       clock_(clock),
       outputMix_(mix),
-      source_(mix.AddSource(OutputMix::Pan::kCentre, OutputMix::Coupling::kAc)),
+      source_(mix.AddSource(OutputMix::Pan::kCentre, OutputMix::Coupling::kCone)),
       tap_("speaker", 1, 8, Pit::kClockHz) {
   bus_.Map(
       kPortB, kPortB, [this](std::uint16_t) { return Read(clock_.Now()); },

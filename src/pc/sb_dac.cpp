@@ -28,8 +28,8 @@ SbDac::SbDac(OutputMix& mix, Scheduler& scheduler, Dma& dma, const Clock& clock,
       dma_(dma),
       clock_(clock),
       blockEnd_(std::move(blockEnd)),
-      left_(mix.AddSource(OutputMix::Pan::kLeft, OutputMix::Coupling::kDirect)),
-      right_(mix.AddSource(OutputMix::Pan::kRight, OutputMix::Coupling::kDirect)),
+      left_(mix.AddSource(OutputMix::Pan::kLeft, OutputMix::Coupling::kAc)),
+      right_(mix.AddSource(OutputMix::Pan::kRight, OutputMix::Coupling::kAc)),
       timer_(scheduler.Add("sb dac", Scheduler::Kind::kHardware,
                            [this](TimeNs due) { RenderTo(due); })),
       tap_("sb", 1, 8, Pit::kClockHz),
@@ -97,6 +97,7 @@ void SbDac::Start(const SbTransfer& transfer, TimeNs now) {
   running_ = true;
   stalled_ = false;
   blockEndPending_ = false;
+  restAt_ = kNever;
   samplesLeft_ = std::max<std::uint32_t>(1, transfer.blockSamples);
   Restart(now);
   if (transfer.kind == SbTransfer::Kind::kSilence) SetLevel(0, 0, now);
@@ -127,6 +128,7 @@ void SbDac::DirectOutput(std::uint8_t value, TimeNs now) {
     tap_.SetFormat(1, 8, 0);
   }
   tap_.Record(now, value);
+  restAt_ = kNever;
   SetLevel(LevelOfByte(value), LevelOfByte(value), now);
 }
 
@@ -144,8 +146,18 @@ void SbDac::UpdateTapFormat() {
 }
 
 void SbDac::RenderTo(TimeNs now) {
-  if (rendering_ || !running_ || stalled_) return;
-  if (blockEndPending_ ? blockEndTime_ > now : nextTick_ > now) return;
+  if (rendering_) return;
+  if (running_ && !stalled_ && (blockEndPending_ ? blockEndTime_ <= now : nextTick_ <= now)) {
+    RenderRuns(now);
+  }
+  if ((!running_ || stalled_) && restAt_ <= now) {
+    const TimeNs at = restAt_;
+    restAt_ = kNever;
+    SetLevel(0, 0, at);
+  }
+}
+
+void SbDac::RenderRuns(TimeNs now) {
   rendering_ = true;
   for (;;) {
     if (blockEndPending_) {
@@ -212,6 +224,7 @@ void SbDac::RenderChunk(TimeNs now) {
     blockEndTime_ = nextTick_;
   } else if (played < count) {
     stalled_ = true;  // the channel cannot deliver: wait for it at this tick
+    restAt_ = TickTime(tickIndex_ + 1);
   }
 }
 
@@ -355,6 +368,7 @@ void SbDac::FinishBlock() {
     tickIndex_ = 0;
   } else {
     running_ = false;
+    if (transfer_.kind == SbTransfer::Kind::kOutput) restAt_ = TickTime(tickIndex_ + 1);
   }
   blockEnd_(transfer_.interrupt16);
 }
@@ -383,6 +397,7 @@ void SbDac::ArmTimer() {
 void SbDac::DmaChanged(TimeNs now) {
   if (running_ && stalled_ && dma_.Ready(transfer_.dmaChannel)) {
     stalled_ = false;
+    restAt_ = kNever;
     Restart(std::max(nextTick_, now));
   }
   ArmTimer();

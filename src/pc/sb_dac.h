@@ -41,9 +41,12 @@ struct SbTransfer {
 //
 // Nothing happens per sample in the scheduler: the engine renders whole runs of samples when
 // anything needs them (the output mix, a port access of the card, a change of its DMA channel) and
-// arms one timer for the next block end. Between its ticks the DAC holds its level, also once a
-// transfer is over or while the DMA channel cannot deliver (the transfer then waits, and goes on
-// from the moment the channel is ready again).
+// arms one timer for the next block end. Between its ticks the DAC holds its level. A transfer
+// whose DMA channel cannot deliver waits, and goes on from the moment the channel is ready
+// again. A tick with no sample to play (the transfer over, or the channel not
+// delivering) holds the level for one more tick, time for a program to start the next block;
+// then the DAC returns to its midpoint, so a detection probe's byte is not held as an offset.
+// A direct write holds, as direct playback needs.
 //
 // Levels on the mix's scale: an unsigned byte b gives (b − 128) × 256, a signed word w gives
 // w. Its tap ("sb") records the frames as the DAC plays them: 8-bit unsigned or 16-bit signed,
@@ -108,6 +111,7 @@ class SbDac : public OutputMix::StreamSource, public Dma::Observer {
   TimeNs TickTime(std::int64_t index) const {
     return origin_ + static_cast<TimeNs>((index * numeratorNs_ + originFraction_) / denominator_);
   }
+  void RenderRuns(TimeNs now);
   void RenderChunk(TimeNs now);
   void Play(std::size_t ticks);
   void PlayAlternating(std::size_t ticks, std::uint8_t flip);
@@ -144,6 +148,9 @@ class SbDac : public OutputMix::StreamSource, public Dma::Observer {
   TimeNs blockEndTime_ = 0;
   std::uint32_t samplesLeft_ = 0;
   bool rendering_ = false;
+  // One tick after the DSP's first tick without a sample to play (the transfer over, or its DMA
+  // channel not delivering), its DAC returns to the midpoint.
+  TimeNs restAt_ = kNever;
 
   bool speakerOn_ = true;
   bool firstSideRight_;

@@ -8,8 +8,8 @@ StereoInOne::StereoInOne(OutputMix& mix, LptDac& plainDac, Lpt1Attachment attach
     : outputMix_(mix),
       plainDac_(plainDac),
       attachment_(attachment),
-      leftSource_(mix.AddSource(OutputMix::Pan::kLeft, OutputMix::Coupling::kDirect)),
-      rightSource_(mix.AddSource(OutputMix::Pan::kRight, OutputMix::Coupling::kDirect)),
+      leftSource_(mix.AddSource(OutputMix::Pan::kLeft, OutputMix::Coupling::kAc)),
+      rightSource_(mix.AddSource(OutputMix::Pan::kRight, OutputMix::Coupling::kAc)),
       tap_("stereoinone", 2, 8, Pit::kClockHz) {
   outputMix_.AddTap(tap_);
   if (attachment_ == Lpt1Attachment::kStereoInOne) Engage(0, true);

@@ -157,6 +157,8 @@ TEST(CardPlayback, SingleCycleBlocksOfTheFirstCardEndWithAnInterruptEach) {
   TestMachine t(16u << 20, true, card);
   pc::Machine& machine = t.machine();
   Know(card);
+  // The DAC's levels as they reach the amplifier, before its coupling.
+  machine.outputMix().SetAcCoupling(false);
   SpeakerCapture capture(machine.outputMix());
   CardTap tap(machine);
   const std::vector<std::int16_t>& tapped = tap.samples;
@@ -210,6 +212,8 @@ TEST(CardPlayback, AutoInitialisedSixteenBitStereoKeepsExactTime) {
   pc::Machine& machine = t.machine();
   testing_support::MixerWideOpen(machine);
   Know(card);
+  // The DAC's levels as they reach the amplifier, before its coupling.
+  machine.outputMix().SetAcCoupling(false);
   SpeakerCapture capture(machine.outputMix());
   CardTap tap(machine);
   const std::vector<std::int16_t>& tapped = tap.samples;
@@ -259,6 +263,8 @@ TEST(CardPlayback, SbProStereoPlaysItsFirstByteOnTheRight) {
   pc::Machine& machine = t.machine();
   testing_support::MixerWideOpen(machine);
   Know(card);
+  // The DAC's levels as they reach the amplifier, before its coupling.
+  machine.outputMix().SetAcCoupling(false);
   SpeakerCapture capture(machine.outputMix());
   constexpr std::uint32_t kArea = 0x50000;
   for (int i = 0; i < 400; i += 2) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/startup.h"
@@ -75,11 +76,12 @@ TEST_P(RenderDevice, TheDemoSongLastsItsTicksAndIsHeard) {
   const double seconds = static_cast<double>(contents.info.frames) / 48000;
   EXPECT_NEAR(seconds, expected, 7 * block) << c.name;
   const std::size_t oneSecond = 2 * 48000;
-  // A card with a mixer is as loud as one without: the boot opens its volumes.
-  const double least = 300;
+  // The speaker's cone carries only its band of the song (400 Hz to 4.5 kHz; RMS 164 in the
+  // quiet second 1), where a song with nothing to play gives RMS 9.
+  const double heard = std::string_view(c.name) == "speaker" ? 100 : 300;
   for (std::size_t start = oneSecond; start + oneSecond < contents.samples.size();
        start += 10 * oneSecond) {
-    EXPECT_GT(testing_support::Rms(contents.samples, start, start + oneSecond), least)
+    EXPECT_GT(testing_support::Rms(contents.samples, start, start + oneSecond), heard)
         << c.name << " at " << start / oneSecond << " s";
   }
 }
@@ -154,7 +156,8 @@ TEST(Render, TheInstalledProgramFindsItsDemoSongOrAsksForAModule) {
   EXPECT_NE(run.text.find("rendering the demo song, " + demo.string()), std::string::npos)
       << run.text;
   const auto contents = ReadWav(wav);
-  EXPECT_GT(testing_support::Rms(contents.samples, 0, contents.samples.size()), 300);
+  // Heard on the speaker, whose cone carries only its band of the song.
+  EXPECT_GT(testing_support::Rms(contents.samples, 0, contents.samples.size()), 100);
 }
 
 // A module named after the tap's two words is the one played, not a third word of the tap.
@@ -314,8 +317,10 @@ TEST(Render, BadInputEndsCleanly) {
     EXPECT_LE(contents.info.frames, c.maxSeconds * 48000) << c.arguments;
     EXPECT_GT(contents.info.frames, 0) << c.arguments;
   }
-  // A module without samples on the DAC is exact silence.
-  ASSERT_EQ(RunOndascope(out + "--device lpt --seconds 1 " + Quoted(silent)).exitCode, 0);
+  // A module without samples on the DAC is exact silence (on a machine without a card, whose
+  // detection probes click before the song).
+  ASSERT_EQ(RunOndascope(out + "--card none --device lpt --seconds 1 " + Quoted(silent)).exitCode,
+            0);
   const auto contents = ReadWav(wav);
   EXPECT_EQ(testing_support::Rms(contents.samples, 0, contents.samples.size()), 0);
 }

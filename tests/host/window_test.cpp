@@ -118,12 +118,14 @@ TEST(Window, SpeakerPlaysOnTheAudioDeviceInRealTime) {
     std::memcpy(&sample, bytes.data() + i, 2);
     left.push_back(sample);
   }
-  // Rising edges of the square wave (steps, not the slow return to zero after it). Their
-  // spacing is the tone's pitch; their count its length, half a second and up to the first
-  // event after it, however the host's scheduling spread the sound over the device's blocks.
+  // Rising edges of the square wave (steps, not the cone's slower ringing after them), each
+  // counted once. Their spacing is the tone's pitch; their count its length, half a second and
+  // up to the first event after it, however the host's scheduling spread the sound over the
+  // device's blocks.
   std::vector<std::size_t> rises;
-  for (std::size_t i = 2; i < left.size(); ++i) {
-    if (left[i - 1] < 0 && left[i] >= 0 && left[i] - left[i - 2] > 10000) rises.push_back(i);
+  for (std::size_t i = 4; i < left.size(); ++i) {
+    const bool steep = left[i] - left[i - 4] > 10000;
+    if (steep && (rises.empty() || i - rises.back() > 8)) rises.push_back(i);
   }
   EXPECT_GE(rises.size(), 500u);
   EXPECT_LE(rises.size(), 556u);
@@ -379,8 +381,8 @@ TEST(Window, FilesDroppedOnItReachTheProgramAsOneDrop) {
   EXPECT_EQ(dropSeen[1], folder + "SECOND~1.MOD") << "a long name's alias";
 }
 
-// How long a key takes to be heard, measured: a program that sounds the speaker as soon as a
-// key comes, the key pushed into the window's event queue at a known host time, and SDL's disk
+// How long a key takes to be heard, measured: a program that sounds a DAC as soon as a key
+// comes, the key pushed into the window's event queue at a known host time, and SDL's disk
 // driver (which takes the sound in real time, a hand-over at a time) watched as it writes.
 std::atomic<bool> keyAwaited{false};
 
@@ -388,7 +390,13 @@ void BeepOnKey() {
   keyAwaited = true;
   while (!pc::bios::PeekKey()) pc::Halt();
   pc::bios::ReadKey();
-  Beep();
+  // A step on the DAC at LPT1: heard at once (the speaker's cone would first settle).
+  pc::Out(0x378, 0xFF);
+  pc::Machine& machine = pc::CurrentMachine();
+  const TimeNs start = machine.clock().Now();
+  while (machine.clock().Now() < start + 300 * kNsPerMillisecond) pc::Halt();
+  pc::Out(0x378, 0x80);
+  while (machine.clock().Now() < start + 500 * kNsPerMillisecond) pc::Halt();
 }
 
 TEST(Window, AKeyIsHeardSoon) {
@@ -451,12 +459,11 @@ TEST(Window, AKeyIsHeardSoon) {
   // The file grows in the stdio buffer's steps, each when the device's latest hand-over filled
   // it: the step past the onset ends with the frame taken at that moment, and the device takes
   // its frames at their rate, so the onset was taken that many frames earlier.
-  const auto taken = std::find_if(written.begin(), written.end(),
-                                  [&](const auto& w) { return w.second > onset; });
+  const auto taken =
+      std::find_if(written.begin(), written.end(), [&](const auto& w) { return w.second > onset; });
   ASSERT_NE(taken, written.end());
-  const pc::TimeNs heardAt =
-      taken->first -
-      static_cast<pc::TimeNs>((taken->second - onset) / 4) * pc::kNsPerSecond / 48'000;
+  const pc::TimeNs heardAt = taken->first - static_cast<pc::TimeNs>((taken->second - onset) / 4) *
+                                                pc::kNsPerSecond / 48'000;
   const double ms = static_cast<double>(heardAt - keyAt) / 1e6;
   std::cout << "key to sound: " << ms << " ms\n";
   RecordProperty("key_to_sound_us", static_cast<int>(ms * 1000));

@@ -274,6 +274,8 @@ TEST(SoundBlasterDac, DirectWritesSoundWhileTheLoudspeakerIsOnBelowTheSb16) {
     Machine machine(WithCard(model));
     MachineBinding binding(machine);
     testing_support::MixerWideOpen(machine);
+    // The DAC's levels as they reach the amplifier, before its coupling.
+    machine.outputMix().SetAcCoupling(false);
     SpeakerCapture capture(machine.outputMix());
     std::vector<std::int16_t> tapped;
     machine.soundBlaster()->tap().SetSink(
@@ -347,6 +349,46 @@ TEST(SoundBlasterDac, WaitsForItsChannelAndGoesOnWhenItIsReady) {
   EXPECT_EQ(interrupts, 1);
   EXPECT_FALSE(machine.soundBlaster()->dac().Running());
   EXPECT_EQ(tapped, (std::vector<std::int16_t>{0x90, 0x70}));
+}
+
+// A probe's byte is not held as an offset: the DAC keeps the last sample for one tick past the
+// block's end (time for a program's next block), then rests at its midpoint; a direct write
+// holds.
+TEST(SoundBlasterDac, AfterATransferTheDacHoldsOneTickThenRests) {
+  Machine machine(WithCard(SoundBlasterModel::kSb16));
+  MachineBinding binding(machine);
+  // The DAC's levels as they reach the amplifier, before its coupling.
+  machine.outputMix().SetAcCoupling(false);
+  SpeakerCapture capture(machine.outputMix());
+  std::vector<std::int16_t> tapped;
+  machine.soundBlaster()->tap().SetSink(
+      [&](TimeNs, std::span<const std::int16_t> f) { tapped.push_back(f[0]); });
+  machine.memory().Write8(0x1000, 0xC0);
+  machine.memory().Write8(0x1001, 0xC0);
+  Out(0x0C, 0);
+  Out(0x0B, 0x49);
+  Write16(0x02, 0x1000);
+  Write16(0x03, 1);
+  Out(0x83, 0);
+  Out(0x0A, 1);
+  // Two bytes at 20,000 Hz: they play for 100 µs, the block ends, one more tick holds.
+  DspCommand({0x40, 206, 0x14, 1, 0});
+  const TimeNs start = machine.clock().Now();
+  RunFor(machine, kNsPerMillisecond);
+  const auto frameAt = [start](TimeNs after) {
+    return static_cast<std::size_t>((start + after) * 48 / kNsPerMillisecond);
+  };
+  capture.RenderUpTo(machine.clock().Now());
+  EXPECT_EQ(capture.Left(frameAt(20'000)), 64 * 256);
+  EXPECT_EQ(capture.Left(frameAt(120'000)), 64 * 256) << "held for one tick past the end";
+  EXPECT_EQ(capture.Left(frameAt(200'000)), 0) << "at rest";
+  EXPECT_EQ(capture.Right(frameAt(900'000)), 0);
+  DspCommand({0x10, 0x40});
+  const TimeNs direct = machine.clock().Now() - start;
+  RunFor(machine, kNsPerMillisecond);
+  capture.RenderUpTo(machine.clock().Now());
+  EXPECT_EQ(capture.Left(frameAt(direct + 900'000)), -64 * 256) << "a direct write holds";
+  EXPECT_EQ(tapped, (std::vector<std::int16_t>{0xC0, 0xC0, 0x40}));
 }
 
 TEST(SoundBlasterDac, TheInputFillsMemoryWithSilenceAndInterrupts) {

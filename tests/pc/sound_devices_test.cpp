@@ -1,7 +1,9 @@
 // The machine's sound devices as the program drives them, heard through the speakers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -45,7 +47,7 @@ TEST(OutputMix, AcCoupledSourcesLoseTheirConstantPart) {
     SpeakerCapture capture(speakers);
     const auto source = speakers.AddSource(OutputMix::Pan::kCentre, OutputMix::Coupling::kAc);
     speakers.SetLevel(source, 0, 20'000);
-    capture.RenderUpTo(200 * kNsPerMillisecond);
+    capture.RenderUpTo(600 * kNsPerMillisecond);
     EXPECT_EQ(capture.Left(0), 20'000);
     EXPECT_EQ(std::abs(capture.Right(capture.frames() - 1)), coupled ? 0 : 20'000);
   }
@@ -82,6 +84,8 @@ TEST(Pit, NextOutputChangeIsWhereTheOutputFlips) {
 TEST(LptDac, BytesAt44191HzComeOutAtTheirLevelForTheirDuration) {
   Machine machine;
   MachineBinding binding(machine);
+  // The DACs' levels as they reach the amplifier, before its coupling.
+  machine.outputMix().SetAcCoupling(false);
   SpeakerCapture capture(machine.outputMix());
   int sent = 0;
   StartTimerFrames(27, [&sent] {
@@ -117,6 +121,45 @@ void SendStereoInOneFrame(std::uint8_t first, std::uint8_t second) {
   Out(0x378, 0xFF);
 }
 
+// Each output an amplifier received, left at a level as a paused song leaves it: behind the
+// coupling capacitor the level fades to silence instead of staying as an offset.
+TEST(OutputMix, AHeldLevelOfEachCoupledOutputFadesToSilence) {
+  struct Case {
+    const char* name;
+    std::function<void()> hold;
+  };
+  const std::vector<Case> cases = {
+      {"lpt dacs as a paused lptstereo song leaves them",
+       [] {
+         Out(0x378, 0x80 + 17);  // +4,352
+         Out(0x278, 0x80 + 25);  // +6,400
+       }},
+      {"stereo-in-one", [] { SendStereoInOneFrame(0xE0, 0x10); }},
+  };
+  for (const Case& c : cases) {
+    Machine machine;
+    MachineBinding binding(machine);
+    SpeakerCapture capture(machine.outputMix());
+    int frames = 0;
+    StartTimerFrames(27, [&frames, &c] {
+      if (frames++ < 4419) c.hold();
+    });
+    RunFor(machine, 10 * kNsPerMillisecond);
+    std::size_t rendered = capture.RenderUpTo(machine.clock().Now());
+    int loudest = 0;
+    for (std::size_t f = rendered - 48; f < rendered; ++f) {
+      loudest = std::max({loudest, std::abs(capture.Left(f)), std::abs(capture.Right(f))});
+    }
+    EXPECT_GT(loudest, 1000) << c.name << ": heard at first";
+    // The writes stop at 100 ms, as a pause leaves the levels.
+    RunFor(machine, 690 * kNsPerMillisecond);
+    rendered = capture.RenderUpTo(machine.clock().Now());
+    for (const int side : {kLeft, kRight}) {
+      EXPECT_NEAR(capture.Mean(side, rendered - 480, rendered), 0, 300) << c.name;
+    }
+  }
+}
+
 TEST(StereoInOne, TheAttachmentDecidesWhoHearsTheDataLines) {
   struct Case {
     Lpt1Attachment attachment;
@@ -128,6 +171,8 @@ TEST(StereoInOne, TheAttachmentDecidesWhoHearsTheDataLines) {
     options.lpt1 = c.attachment;
     Machine machine(options);
     MachineBinding binding(machine);
+    // The levels as they reach the amplifier, before its coupling.
+    machine.outputMix().SetAcCoupling(false);
     SpeakerCapture capture(machine.outputMix());
     std::vector<std::pair<int, int>> tapped;
     machine.stereoInOne().tap().SetSink([&tapped](TimeNs, std::span<const std::int16_t> frame) {
@@ -155,6 +200,8 @@ TEST(StereoInOne, TheAttachmentDecidesWhoHearsTheDataLines) {
 TEST(StereoInOne, AutoHandsLpt1BackToThePlainDacWhenTheStrobesStop) {
   Machine machine;
   MachineBinding binding(machine);
+  // The levels as they reach the amplifier, before its coupling.
+  machine.outputMix().SetAcCoupling(false);
   SpeakerCapture capture(machine.outputMix());
   int frame = 0;
   StartTimerFrames(27, [&frame] {
