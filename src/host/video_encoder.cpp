@@ -1,5 +1,7 @@
 #include "host/video_encoder.h"
 
+#include "host/ffmpeg_library.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -47,6 +49,7 @@ AVDictionary* TuningFor(std::string_view codec) {
 std::unique_ptr<VideoEncoder> VideoEncoder::Open(const std::filesystem::path& path,
                                                  const VideoFormat& format, int width, int height,
                                                  std::string& error) {
+  if (!FfmpegAvailable(error)) return nullptr;
   // The encoders' own reports (settings, statistics) are not for the user; failures are told.
   av_log_set_level(AV_LOG_ERROR);
   std::unique_ptr<VideoEncoder> encoder(new VideoEncoder);
