@@ -53,7 +53,7 @@ void CommandInterpreter::Directory(std::string_view arguments) {
     pattern += "*.*";
   }
   if (!files.FullPath(pattern, full).ok()) {
-    WriteLine("Invalid drive specification");
+    WriteLine("Invalid drive");
     return;
   }
   DosFindData found;
@@ -96,7 +96,7 @@ void CommandInterpreter::ChangeDirectory(std::string_view arguments) {
   if (arguments.size() == 2 && arguments[1] == ':') {
     std::string full;
     if (!files.FullPath(std::string(arguments) + ".", full).ok()) {
-      return WriteLine("Invalid drive specification");
+      return WriteLine("Invalid drive");
     }
     return WriteLine(full);
   }
@@ -106,7 +106,7 @@ void CommandInterpreter::ChangeDirectory(std::string_view arguments) {
 void CommandInterpreter::ChangeDrive(char letter) {
   DosFileSystem& files = machine_.dos().files();
   const auto drive = static_cast<std::uint8_t>(letter - 'A');
-  if (drive >= files.DriveCount()) return WriteLine("Invalid drive specification");
+  if (drive >= files.DriveCount()) return WriteLine("Invalid drive");
   DosFindData probe;
   const std::string root = std::string(1, letter) + ":\\*.*";
   if (files.FindFirst(root, dos_attribute::kDirectory, probe).error == dos_error::kDriveNotReady) {

@@ -241,7 +241,7 @@ TEST_F(Interpreter, EachCommandAnswersAsDosWould) {
       {{"type readme.txt"}, {"line one\nline two\n"}},
       {{"type missing.txt"}, {"File not found - MISSING.TXT"}},
       {{"a:"}, {"Not ready reading drive A"}},
-      {{"q:"}, {"Invalid drive specification"}},
+      {{"q:"}, {"Invalid drive"}},
       {{"ver"}, {"Ondascope PC DOS version 5.00"}},
       {{"mem"}, {"bytes total memory", "bytes free"}},
       {{"set greeting=hello", "set"}, {"COMSPEC=C:\\COMMAND.COM", "GREETING=hello"}},
