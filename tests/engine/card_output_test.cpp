@@ -19,6 +19,7 @@
 #include "foundation/services.h"
 #include "foundation/settings.h"
 #include "pc/program_interface.h"
+#include "support/card_port_trace.h"
 #include "support/mod_file.h"
 #include "support/sound_capture.h"
 #include "support/test_machine.h"
@@ -88,49 +89,9 @@ class CardTest {
     StartPlayback();
   }
 
-  // The port writes of `operation` in a readable form: DSP bytes in hex, DMA registers by
-  // role (the buffer's address and page left out), mixer and reset writes, ends of interrupt.
+  // The port writes of `operation` (testing_support::CardPortWrites).
   std::string Writes(const std::function<void()>& operation) {
-    machine().ports().StartTrace();
-    operation();
-    machine().ports().StopTrace();
-    std::string out;
-    const std::uint16_t base = soundCard.basePort;
-    for (const auto& a : machine().ports().Trace()) {
-      // The speaker's switch and the masks' read-modify-writes are the driver's, tested there.
-      if (!a.write || a.port == 0x21 || a.port == 0xA1 || a.port == 0x43 || a.port == 0x61) {
-        continue;
-      }
-      const std::uint16_t p = a.port;
-      char text[24];
-      if (p == base + 0xC) {
-        std::snprintf(text, sizeof text, "%02X", a.value);
-      } else if (p == base + 6) {
-        std::snprintf(text, sizeof text, "reset=%d", a.value);
-      } else if (p == base + 4) {
-        std::snprintf(text, sizeof text, "mixer@%02X", a.value);
-      } else if (p == base + 5) {
-        std::snprintf(text, sizeof text, "mixer=%02X", a.value);
-      } else if (p == 0x0A || p == 0xD4) {
-        std::snprintf(text, sizeof text, "mask%s=%02X", p == 0x0A ? "8" : "16", a.value);
-      } else if (p == 0x0B || p == 0xD6) {
-        std::snprintf(text, sizeof text, "mode%s=%02X", p == 0x0B ? "8" : "16", a.value);
-      } else if (p == 0x0C || p == 0xD8) {
-        std::snprintf(text, sizeof text, "ff");
-      } else if (p < 8 || (p >= 0xC0 && p < 0xD0)) {
-        const bool count = p < 8 ? (p & 1) != 0 : (p & 2) != 0;
-        std::snprintf(text, sizeof text, count ? "count=%02X" : "addr", a.value);
-      } else if (p >= 0x81 && p <= 0x8B) {
-        std::snprintf(text, sizeof text, "page");
-      } else if (p == 0x20 || p == 0xA0) {
-        std::snprintf(text, sizeof text, "eoi%s", p == 0xA0 ? "2" : "");
-      } else {
-        std::snprintf(text, sizeof text, "%03X=%02X", p, a.value);
-      }
-      if (!out.empty()) out += ' ';
-      out += text;
-    }
-    return out;
+    return testing_support::CardPortWrites(machine(), soundCard.basePort, operation);
   }
 
   // The writes of the card's next interrupt (and of whatever the machine does with it).

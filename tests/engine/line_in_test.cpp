@@ -19,6 +19,7 @@
 #include "foundation/settings.h"
 #include "pc/line_input.h"
 #include "pc/program_interface.h"
+#include "support/card_port_trace.h"
 #include "support/sound_capture.h"
 #include "support/test_machine.h"
 
@@ -54,47 +55,9 @@ class LineInTest {
   pc::SoundBlaster& card() { return *t_.machine().soundBlaster(); }
   void QuietTimer() { pc::Out(0x21, static_cast<std::uint8_t>(pc::In(0x21) | 0x01)); }
 
-  // The port writes of `operation`: DSP bytes in hex, DMA registers by role, mixer and reset
-  // writes, ends of interrupt (the masks' read-modify-writes left out).
+  // The port writes of `operation` (testing_support::CardPortWrites).
   std::string Writes(const std::function<void()>& operation) {
-    machine().ports().StartTrace();
-    operation();
-    machine().ports().StopTrace();
-    std::string out;
-    const std::uint16_t base = soundCard.basePort;
-    for (const auto& a : machine().ports().Trace()) {
-      if (!a.write || a.port == 0x21 || a.port == 0xA1 || a.port == 0x43 || a.port == 0x61) {
-        continue;
-      }
-      const std::uint16_t p = a.port;
-      char text[24];
-      if (p == base + 0xC) {
-        std::snprintf(text, sizeof text, "%02X", a.value);
-      } else if (p == base + 6) {
-        std::snprintf(text, sizeof text, "reset=%d", a.value);
-      } else if (p == base + 4) {
-        std::snprintf(text, sizeof text, "mixer@%02X", a.value);
-      } else if (p == base + 5) {
-        std::snprintf(text, sizeof text, "mixer=%02X", a.value);
-      } else if (p == 0x0A) {
-        std::snprintf(text, sizeof text, "mask=%02X", a.value);
-      } else if (p == 0x0B) {
-        std::snprintf(text, sizeof text, "mode=%02X", a.value);
-      } else if (p == 0x0C) {
-        std::snprintf(text, sizeof text, "ff");
-      } else if (p < 8) {
-        std::snprintf(text, sizeof text, (p & 1) != 0 ? "count=%02X" : "addr", a.value);
-      } else if (p >= 0x81 && p <= 0x8B) {
-        std::snprintf(text, sizeof text, "page");
-      } else if (p == 0x20 || p == 0xA0) {
-        std::snprintf(text, sizeof text, "eoi%s", p == 0xA0 ? "2" : "");
-      } else {
-        std::snprintf(text, sizeof text, "%03X=%02X", p, a.value);
-      }
-      if (!out.empty()) out += ' ';
-      out += text;
-    }
-    return out;
+    return testing_support::CardPortWrites(machine(), soundCard.basePort, operation);
   }
 
   // The writes up to and including the next block's interrupt.
@@ -120,18 +83,18 @@ struct SequenceCase {
 // 11,000 Hz: an SB's time constant 166 (A6h), an SB Pro's 210 (D2h) for both channels in turn,
 // an SB 16's rate 2AF8h. Blocks of 220 frames: 220 bytes mono (count DBh), 440 stereo (1B7h).
 const SequenceCase kSequences[] = {
-    {"Sb", kSb, "D3 40 A6 mask=05 ff mode=45 addr addr count=DB count=00 page mask=01 24 DB 00",
-     "mask=05 ff mode=45 addr addr count=DB count=00 page mask=01 24 DB 00 eoi", "eoi D1"},
+    {"Sb", kSb, "D3 40 A6 mask8=05 ff mode8=45 addr addr count=DB count=00 page mask8=01 24 DB 00",
+     "mask8=05 ff mode8=45 addr addr count=DB count=00 page mask8=01 24 DB 00 eoi", "eoi D1"},
     // The Pro on line 10 and channel 3: line in recorded, stereo switched on (0Eh read first).
     {"SbPro", kSbPro,
-     "D3 mixer@0C mixer=06 40 D2 mask=07 ff mode=47 addr addr count=B7 count=01 page mask=03 "
+     "D3 mixer@0C mixer=06 40 D2 mask8=07 ff mode8=47 addr addr count=B7 count=01 page mask8=03 "
      "mixer@0E mixer@0E mixer=22 48 B7 01 99",
-     "mask=07 ff mode=47 addr addr count=B7 count=01 page mask=03 48 B7 01 99 eoi2 eoi",
+     "mask8=07 ff mode8=47 addr addr count=B7 count=01 page mask8=03 48 B7 01 99 eoi2 eoi",
      "eoi2 eoi mixer@0E mixer=11 D1"},
     {"Sb16", kSb16,
-     "reset=1 reset=0 42 2A F8 mask=05 ff mode=45 addr addr count=B7 count=01 page mask=01 CE "
+     "reset=1 reset=0 42 2A F8 mask8=05 ff mode8=45 addr addr count=B7 count=01 page mask8=01 CE "
      "20 B7 01",
-     "reset=1 reset=0 mask=05 ff mode=45 addr addr count=B7 count=01 page mask=01 CE 20 B7 01 "
+     "reset=1 reset=0 mask8=05 ff mode8=45 addr addr count=B7 count=01 page mask8=01 CE 20 B7 01 "
      "eoi",
      "eoi reset=1 reset=0 D1"},
 };
