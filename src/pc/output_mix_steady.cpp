@@ -180,14 +180,19 @@ ONDASCOPE_AVX2_CLONE void OutputMix::CoupleFrames(std::int16_t* frames, std::siz
       shift[2 * k + 1] = directRight - right.LowAt(k);
     }
     std::int16_t* const group = frames + 2 * n;
-    std::int32_t sums[2] = {0, 0};
-    for (int k = 0; k < 2 * kGroup; ++k) {
-      const std::int32_t x = group[k];
-      sums[k & 1] += x;
-      group[k] = static_cast<std::int16_t>(std::clamp(x + shift[k], -32768, 32767));
+    // The sums stay in registers (indexing them by side would go through memory each frame).
+    std::int32_t sumLeft = 0;
+    std::int32_t sumRight = 0;
+    for (int k = 0; k < kGroup; ++k) {
+      const std::int32_t l = group[2 * k];
+      const std::int32_t r = group[2 * k + 1];
+      sumLeft += l;
+      sumRight += r;
+      group[2 * k] = static_cast<std::int16_t>(std::clamp(l + shift[2 * k], -32768, 32767));
+      group[2 * k + 1] = static_cast<std::int16_t>(std::clamp(r + shift[2 * k + 1], -32768, 32767));
     }
-    left.sum = sums[0];
-    right.sum = sums[1];
+    left.sum = sumLeft;
+    right.sum = sumRight;
     left.EndGroup();
     right.EndGroup();
   }
