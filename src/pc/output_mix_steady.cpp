@@ -172,12 +172,28 @@ ONDASCOPE_AVX2_CLONE void OutputMix::CoupleFrames(std::int16_t* frames, std::siz
   };
   std::size_t n = 0;
   while (n < count && left.phase != 0) one(n++);
-  for (; n + kGroup <= count; n += kGroup) {
-    // The frames are 16-bit levels: every sum here fits 32 bits.
+  // The frames are 16-bit levels: with a low-pass this small, LowAt's arithmetic fits 32 bits
+  // (the difference of its two values times seven included).
+  constexpr std::int64_t kSmall = std::int64_t{1} << 27;
+  const auto small = [](const HighPass& f) {
+    return f.previous > -kSmall && f.previous < kSmall && f.current > -kSmall && f.current < kSmall;
+  };
+  constexpr std::int32_t kHalf = 1 << (HighPass::kFraction - 1);
+  for (; n + kGroup <= count && small(left) && small(right); n += kGroup) {
     std::int32_t shift[2 * kGroup];
+    const auto fromLeft = static_cast<std::int32_t>(left.previous) + kHalf;
+    const auto fromRight = static_cast<std::int32_t>(right.previous) + kHalf;
+    const auto byLeft = static_cast<std::int32_t>(left.current - left.previous);
+    const auto byRight = static_cast<std::int32_t>(right.current - right.previous);
+    std::int32_t movedLeft = 0;  // by × k, added up rather than multiplied
+    std::int32_t movedRight = 0;
     for (int k = 0; k < kGroup; ++k) {
-      shift[2 * k] = directLeft - left.LowAt(k);
-      shift[2 * k + 1] = directRight - right.LowAt(k);
+      shift[2 * k] =
+          directLeft - ((fromLeft + (movedLeft >> HighPass::kGroupShift)) >> HighPass::kFraction);
+      shift[2 * k + 1] = directRight - ((fromRight + (movedRight >> HighPass::kGroupShift)) >>
+                                        HighPass::kFraction);
+      movedLeft += byLeft;
+      movedRight += byRight;
     }
     std::int16_t* const group = frames + 2 * n;
     // The sums stay in registers (indexing them by side would go through memory each frame).
@@ -196,7 +212,7 @@ ONDASCOPE_AVX2_CLONE void OutputMix::CoupleFrames(std::int16_t* frames, std::siz
     left.EndGroup();
     right.EndGroup();
   }
-  while (n < count) one(n++);
+  while (n < count) one(n++);  // the tail, or a low-pass beyond 32 bits
 }
 
 std::size_t OutputMix::RunSteady(SourceId left, SourceId right, std::span<const TimeNs> times,
@@ -239,13 +255,24 @@ std::size_t OutputMix::RunSteady(SourceId left, SourceId right, std::span<const 
   std::int64_t rendered = rendered3_;
   std::int64_t areaLeft = areas_[own];
   std::int64_t areaRight = areas_[own + 1];
+  // Finished frames wait for the coupling from `uncoupled` on and are coupled together, before
+  // the block goes out and at the end of the run: few calls, few frames stepped one at a time.
+  std::size_t uncoupled = blockUsed_;
+  const auto couple = [&] {
+    if (coupled && blockUsed_ > uncoupled) {
+      CoupleFrames(block_.data() + uncoupled, (blockUsed_ - uncoupled) / 2, directLeft,
+                   directRight);
+    }
+    uncoupled = blockUsed_;
+  };
   const auto finished = [&](std::size_t samples) {
-    if (coupled) CoupleFrames(block_.data() + blockUsed_, samples, directLeft, directRight);
     blockUsed_ += 2 * samples;
     frames_ += static_cast<std::int64_t>(samples);
     if (blockUsed_ >= blockSamples_) {
+      couple();
       if (sink_) sink_(std::span<const std::int16_t>(block_.data(), blockSamples_));
       blockUsed_ = 0;
+      uncoupled = 0;
     }
   };
 
@@ -396,6 +423,7 @@ std::size_t OutputMix::RunSteady(SourceId left, SourceId right, std::span<const 
     }
     i += count;
   }
+  couple();
   const std::int64_t began = run.boundary - kPeriod;
   areas_[own] = areaLeft;
   areas_[own + 1] = areaRight;
