@@ -27,6 +27,12 @@
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 
+// The window's tests that open SDL's video in this process hand it D-Bus, whose library keeps a
+// buffer for the life of the process; LeakSanitizer (in the sanitizer build) is told so.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
 namespace host {
 namespace {
 
