@@ -27,33 +27,6 @@ using testing_support::Player;
 
 const testing_support::ModFile kSong = testing_support::ToneSong({{428, 339, 285, 214}});
 
-// A press held over one main-loop pass, then released over the next.
-void Press(Player& p, int x, int y) {
-  p.SpaceOutPresses();
-  p.Deliver(Input::MoveTo(x, y));
-  p.Deliver(Input::Press(pc::MouseDriver::kLeft));
-  p.Pass();
-  p.Deliver(Input::Release(pc::MouseDriver::kLeft));
-  p.Pass();
-}
-
-// A drag from one point to another in steps of a few rows, a pass at each.
-void Drag(Player& p, int x, int fromY, int toY) {
-  p.SpaceOutPresses();
-  p.Deliver(Input::MoveTo(x, fromY));
-  p.Deliver(Input::Press(pc::MouseDriver::kLeft));
-  p.Pass();
-  const int step = toY > fromY ? 4 : -4;
-  for (int y = fromY; (step > 0 ? y < toY : y > toY); y += step) {
-    p.Deliver(Input::MoveTo(x, y));
-    p.Pass();
-  }
-  p.Deliver(Input::MoveTo(x, toY));
-  p.Pass();
-  p.Deliver(Input::Release(pc::MouseDriver::kLeft));
-  p.Pass();
-}
-
 int Registrations(const Button& button) {
   int n = 0;
   if (buttonList.button == nullptr) return 0;
@@ -91,9 +64,9 @@ TEST(PlayDeviceDialog, DevicesTheHardwareCannotServeSnapBackAndTheOthersAreTaken
     card.model = c.card;
     Player p(card);
     p.Start({});
-    Press(p, 480, 734);
+    p.HeldClick(480, 734);
     ASSERT_EQ(coreState.openDialog, kPlayDeviceDialog);
-    Press(p, 60, DeviceRow(c.row));
+    p.HeldClick(60, DeviceRow(c.row));
     SCOPED_TRACE(::testing::Message() << int(c.card) << " row " << c.row);
     EXPECT_EQ(settings.playDevice, c.taken);
     EXPECT_EQ(GetChoice(playDeviceDialog.devices), DevicePosition(settings.playDevice));
@@ -106,8 +79,8 @@ TEST(PlayDeviceDialog, ANewDeviceWhilePlayingTakesOverAtOnce) {
   p.Start({"C:\\SONG.MOD"});
   ASSERT_TRUE(playing);
   ASSERT_EQ(playback.startedDevice, PcSpeaker);
-  Press(p, 480, 734);
-  Press(p, 60, DeviceRow(7));
+  p.HeldClick(480, 734);
+  p.HeldClick(60, DeviceRow(7));
   EXPECT_EQ(settings.playDevice, LptStereoDac);
   EXPECT_EQ(playback.startedDevice, LptStereoDac);
   EXPECT_TRUE(playing);
@@ -117,14 +90,14 @@ TEST(PlayDeviceDialog, TheRateFollowsTheKnobAndTheKnobFollowsTheRateKeys) {
   Player p;
   p.Start({});
   settings.mixingRate = 18000;
-  Press(p, 480, 734);
+  p.HeldClick(480, 734);
   EXPECT_EQ(SliderValue(playDeviceDialog.rate), 20);
-  Drag(p, 353, RateKnobRow(20), RateKnobRow(63) - 10);
+  p.Drag(353, RateKnobRow(20), RateKnobRow(63) - 10);
   EXPECT_EQ(SliderValue(playDeviceDialog.rate), 63);
   EXPECT_EQ(settings.mixingRate, 45950);
   p.RunFor(100'000'000);
   const int knobBefore = playDeviceDialog.rate.knobY1;
-  Drag(p, 353, RateKnobRow(63), RateKnobRow(20));
+  p.Drag(353, RateKnobRow(63), RateKnobRow(20));
   EXPECT_EQ(settings.mixingRate, 18000);
   EXPECT_GT(playDeviceDialog.rate.knobY1, knobBefore);
   // "+" while the dialog is open moves the knob at the next display pass.
@@ -139,27 +112,27 @@ TEST(PlayDeviceDialog, TheRateFollowsTheKnobAndTheKnobFollowsTheRateKeys) {
 TEST(PlayDeviceDialog, OkGivesTheAreaBackAndARedrawNeverRegistersItsButtonTwice) {
   Player p;
   p.Start({});
-  Press(p, 480, 734);
+  p.HeldClick(480, 734);
   ASSERT_EQ(Registrations(playDeviceDialog.ok), 1);
   RedrawScreen();
   RedrawAllButtons();
   EXPECT_EQ(Registrations(playDeviceDialog.ok), 1);
   EXPECT_EQ(p.Pixel(35, 570), 0) << "the list's frame drawn again";
-  Press(p, 200, 780);
+  p.HeldClick(200, 780);
   EXPECT_EQ(coreState.openDialog, kNoDialog);
   EXPECT_EQ(Registrations(playDeviceDialog.ok), 0);
   EXPECT_EQ(playDeviceButton.enabledLevel, 1);
   EXPECT_FALSE(playDeviceButton.latched);
   // A press where the "Ok" stood does nothing any more.
-  Press(p, 200, 780);
+  p.HeldClick(200, 780);
   EXPECT_EQ(coreState.openDialog, kNoDialog);
 }
 
 TEST(PlayDeviceDialog, OpeningAnotherDialogTakesThisOneAway) {
   Player p;
   p.Start({});
-  Press(p, 480, 734);
-  Press(p, 580, 734);  // "Config"
+  p.HeldClick(480, 734);
+  p.HeldClick(580, 734);  // "Config"
   EXPECT_EQ(coreState.openDialog, kConfigDialog);
   EXPECT_EQ(Registrations(playDeviceDialog.ok), 0);
   EXPECT_EQ(playDeviceButton.enabledLevel, 1);
@@ -173,33 +146,33 @@ constexpr int kTabY[] = {575, 630, 685, 740};
 TEST(ConfigurationDialog, SpectrumSlidersReadBackAndClampAtTheirEnds) {
   Player p;
   p.Start({});
-  Press(p, 580, 734);
-  Press(p, kTabX, kTabY[kSpectrumTab]);
+  p.HeldClick(580, 734);
+  p.HeldClick(kTabX, kTabY[kSpectrumTab]);
   EXPECT_EQ(SliderValue(configurationDialog.slow), 21);
   EXPECT_EQ(SliderValue(configurationDialog.bar), 8);
   // A press that no control takes reads both sliders back.
-  Press(p, 300, 740);
+  p.HeldClick(300, 740);
   EXPECT_EQ(settings.peakHold, 80);
   EXPECT_EQ(settings.barSpeed, 128);
   const int barX = 195 + 13;
   const int top = 705;
-  Drag(p, barX, top + 31 - 8, top - 10);  // position 31
+  p.Drag(barX, top + 31 - 8, top - 10);  // position 31
   EXPECT_EQ(settings.barSpeed, 255);
-  Drag(p, barX, top, top + 31 + 10);  // position 0
+  p.Drag(barX, top, top + 31 + 10);  // position 0
   EXPECT_EQ(settings.barSpeed, 64);
 }
 
 TEST(ConfigurationDialog, AStereoMethodMovesQuitAndHelpAndTheLayoutAtOnce) {
   Player p;
   p.Start({});
-  Press(p, 580, 734);
-  Press(p, kTabX, kTabY[kSpectrumTab]);
+  p.HeldClick(580, 734);
+  p.HeldClick(kTabX, kTabY[kSpectrumTab]);
   const int line = configurationDialog.methods.lineHeight;
-  Press(p, 260, 585 + 5 + line * 4 + line / 2);
+  p.HeldClick(260, 585 + 5 + line * 4 + line / 2);
   EXPECT_EQ(settings.fftMethod, 5);
   EXPECT_EQ(quitButton.x1, 295);
   EXPECT_EQ(helpButton.y1, 410);
-  Press(p, 260, 585 + 5 + line / 2);
+  p.HeldClick(260, 585 + 5 + line / 2);
   EXPECT_EQ(settings.fftMethod, 1);
   EXPECT_EQ(quitButton.x1, 1);
 }
@@ -207,13 +180,13 @@ TEST(ConfigurationDialog, AStereoMethodMovesQuitAndHelpAndTheLayoutAtOnce) {
 TEST(ConfigurationDialog, EditingEntryTwelveChangesTwelveAndThirteenOnScreen) {
   Player p;
   p.Start({});
-  Press(p, 580, 734);
+  p.HeldClick(580, 734);
   ASSERT_EQ(configurationDialog.configTab, kPaletteTab);
-  Press(p, 143 + 9 * 20 + 10, 600);  // cell 9 shows entry 12
+  p.HeldClick(143 + 9 * 20 + 10, 600);  // cell 9 shows entry 12
   ASSERT_EQ(configurationDialog.paletteEntry, 12);
   const int red = settings.GuiPalette[12].red;
   EXPECT_EQ(SliderValue(configurationDialog.colour[0]), red);
-  Drag(p, 140 + 13, 675 + 63 - red, 675 - 10);  // red to 63
+  p.Drag(140 + 13, 675 + 63 - red, 675 - 10);  // red to 63
   EXPECT_EQ(settings.GuiPalette[12].red, 63);
   EXPECT_EQ(settings.GuiPalette[13], settings.GuiPalette[12]);
   const auto& dac = p.machine().vga().dac();
@@ -224,14 +197,14 @@ TEST(ConfigurationDialog, EditingEntryTwelveChangesTwelveAndThirteenOnScreen) {
 TEST(ConfigurationDialog, MiscOptionsAndThePolicyTakeEffectAtOnce) {
   Player p;
   p.Start({});
-  Press(p, 580, 734);
-  Press(p, kTabX, kTabY[kMiscTab]);
-  Press(p, 160, 593 + 5 + 16 * 2 + 8);  // "Stereo mixing"
+  p.HeldClick(580, 734);
+  p.HeldClick(kTabX, kTabY[kMiscTab]);
+  p.HeldClick(160, 593 + 5 + 16 * 2 + 8);  // "Stereo mixing"
   EXPECT_EQ(settings.stereoMixing, 1);
   EXPECT_EQ(settings.loopSong, 0);
-  Press(p, 160, 593 + 5 + 8);  // "Loop MoD"
+  p.HeldClick(160, 593 + 5 + 8);  // "Loop MoD"
   EXPECT_EQ(settings.loopSong, 1);
-  Press(p, 160, 685 + 5 + 8);  // "Skip always"
+  p.HeldClick(160, 685 + 5 + 8);  // "Skip always"
   EXPECT_EQ(settings.defectivePolicy, 0);
 }
 
@@ -239,20 +212,20 @@ TEST(ConfigurationDialog, SaveWritesNothingAndReopeningShowsTheSameTabAndEntry) 
   Player p;
   testing_support::BoxWatcher boxes(p.machine());
   p.Start({});
-  Press(p, 580, 734);
-  Press(p, 143 + 4 * 20 + 10, 600);  // entry 7
-  Press(p, kTabX, kTabY[kPsycoTab]);
-  Press(p, 340, 780);  // "Save"
+  p.HeldClick(580, 734);
+  p.HeldClick(143 + 4 * 20 + 10, 600);  // entry 7
+  p.HeldClick(kTabX, kTabY[kPsycoTab]);
+  p.HeldClick(340, 780);  // "Save"
   ASSERT_EQ(boxes.seen().size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(p.t().root().path() / "ondascope.cfg"));
   EXPECT_FALSE(std::filesystem::exists(p.t().root().path() / "ONDASCOP.CFG"));
-  Press(p, 60, 780);  // "Ok"
+  p.HeldClick(60, 780);  // "Ok"
   EXPECT_EQ(coreState.openDialog, kNoDialog);
   EXPECT_EQ(Registrations(configurationDialog.save), 0);
-  Press(p, 580, 734);
+  p.HeldClick(580, 734);
   EXPECT_EQ(configurationDialog.configTab, kPsycoTab);
   EXPECT_TRUE(configurationDialog.tabs[kPsycoTab].latched);
-  Press(p, kTabX, kTabY[kPaletteTab]);
+  p.HeldClick(kTabX, kTabY[kPaletteTab]);
   EXPECT_EQ(configurationDialog.cells.selectedCell, 4);
   EXPECT_EQ(configurationDialog.paletteEntry, 7);
 }

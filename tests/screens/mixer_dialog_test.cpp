@@ -39,31 +39,6 @@ constexpr int kAdcX = 582, kAdcY = 699;      // "ADC Mode"
 constexpr int kPlayX = 463, kPlayY = 555;
 constexpr int kOkX = 200, kOkY = 780;
 
-void Press(Player& p, int x, int y) {
-  p.SpaceOutPresses();
-  p.Deliver(Input::MoveTo(x, y));
-  p.Deliver(Input::Press(pc::MouseDriver::kLeft));
-  p.Pass();
-  p.Deliver(Input::Release(pc::MouseDriver::kLeft));
-  p.Pass();
-}
-
-void Drag(Player& p, int x, int fromY, int toY) {
-  p.SpaceOutPresses();
-  p.Deliver(Input::MoveTo(x, fromY));
-  p.Deliver(Input::Press(pc::MouseDriver::kLeft));
-  p.Pass();
-  const int step = toY > fromY ? 4 : -4;
-  for (int y = fromY; (step > 0 ? y < toY : y > toY); y += step) {
-    p.Deliver(Input::MoveTo(x, y));
-    p.Pass();
-  }
-  p.Deliver(Input::MoveTo(x, toY));
-  p.Pass();
-  p.Deliver(Input::Release(pc::MouseDriver::kLeft));
-  p.Pass();
-}
-
 // Knob centres: the Main pair's left slider at x 35, its right at 72; a value v at row
 // 655 + 63 − v.
 int KnobRow(int value) {
@@ -90,7 +65,7 @@ TEST(MixerDialog, OpensOnTheCardsSettingsRoundedToTheRegisterSteps) {
   p.Start({});
   WriteMixerRegister(kMixerMaster, 0xF0);
   WriteMixerRegister(kMixerMic, 5);
-  Press(p, kMixerX, kMixerY);
+  p.HeldClick(kMixerX, kMixerY);
   ASSERT_EQ(coreState.openDialog, kMixerDialog);
   EXPECT_EQ(SliderValue(mixerDialog.levels[0]), 63);
   EXPECT_EQ(SliderValue(mixerDialog.levels[1]), 3);
@@ -102,7 +77,7 @@ TEST(MixerDialog, OpensOnTheCardsSettingsRoundedToTheRegisterSteps) {
   for (int x = 160; x < 260; ++x) title |= p.Pixel(x, 540) == 12;
   EXPECT_TRUE(title);
 
-  Press(p, kOkX, kOkY);
+  p.HeldClick(kOkX, kOkY);
   EXPECT_EQ(coreState.openDialog, kNoDialog);
   EXPECT_FALSE(mixerButton.latched);
   EXPECT_EQ(mixerButton.enabledLevel, 1);
@@ -111,12 +86,12 @@ TEST(MixerDialog, OpensOnTheCardsSettingsRoundedToTheRegisterSteps) {
 TEST(MixerDialog, AnySliderMovementWritesAllFiveRegisters) {
   Player p(kSbPro);
   p.Start({});
-  Press(p, kMixerX, kMixerY);
+  p.HeldClick(kMixerX, kMixerY);
   // "Line In" chosen: it reaches the card with the next slider movement, not before.
-  Press(p, 310, 570 + 5 + mixerDialog.source.lineHeight + mixerDialog.source.lineHeight / 2);
+  p.HeldClick(310, 570 + 5 + mixerDialog.source.lineHeight + mixerDialog.source.lineHeight / 2);
   EXPECT_EQ(settings.inputSource, kSourceLineIn);
-  const std::string writes = MixerWrites(
-      p, [&] { Drag(p, 48, KnobRow(SliderValue(mixerDialog.levels[0])), KnobRow(20)); });
+  const std::string writes =
+      MixerWrites(p, [&] { p.Drag(48, KnobRow(SliderValue(mixerDialog.levels[0])), KnobRow(20)); });
   EXPECT_EQ(writes.substr(0, 14), "22 04 2E 0A 0C");
   EXPECT_EQ(settings.mixerLevels[0], 20);
   EXPECT_EQ(ReadMixerRegister(kMixerMaster) >> 4, 0xF & (20 / 4 | 1)) << "three bits a side";
@@ -126,11 +101,11 @@ TEST(MixerDialog, AnySliderMovementWritesAllFiveRegisters) {
 TEST(MixerDialog, WithoutTheMixerTheControlsMoveAndNoRegisterIsTouched) {
   Player p(kSb);
   p.Start({});
-  Press(p, kMixerX, kMixerY);
+  p.HeldClick(kMixerX, kMixerY);
   ASSERT_EQ(coreState.openDialog, kMixerDialog);
   EXPECT_TRUE(settings.inputSource == kSourceMic || settings.inputSource == kSourceLineIn);
   const std::string writes =
-      MixerWrites(p, [&] { Drag(p, 358, KnobRow(SliderValue(mixerDialog.mic)), KnobRow(40)); });
+      MixerWrites(p, [&] { p.Drag(358, KnobRow(SliderValue(mixerDialog.mic)), KnobRow(40)); });
   EXPECT_EQ(writes, "");
   EXPECT_EQ(settings.micLevel, 40);
 }
@@ -138,12 +113,12 @@ TEST(MixerDialog, WithoutTheMixerTheControlsMoveAndNoRegisterIsTouched) {
 TEST(MixerDialog, TheFilterSwitchAsksTheEngineToApplyIt) {
   Player p(kSbPro);
   p.Start({});
-  Press(p, kMixerX, kMixerY);
+  p.HeldClick(kMixerX, kMixerY);
   filterToggleRequest = false;
-  Press(p, 45, 580 + 5 + mixerDialog.filter.lineHeight / 2);
+  p.HeldClick(45, 580 + 5 + mixerDialog.filter.lineHeight / 2);
   EXPECT_EQ(settings.outFilter, 1);
   EXPECT_TRUE(filterToggleRequest);
-  Press(p, 45, 580 + 5 + mixerDialog.filter.lineHeight / 2);
+  p.HeldClick(45, 580 + 5 + mixerDialog.filter.lineHeight / 2);
   EXPECT_EQ(settings.outFilter, 0);
 }
 
@@ -153,7 +128,7 @@ TEST(AdcMode, PausesTheMusicSamplesAndPlayResumesWhereItStopped) {
   p.Start({"C:\\SONG.MOD"});
   ASSERT_TRUE(playing);
   p.RunFor(300 * pc::kNsPerMillisecond);
-  Press(p, kAdcX, kAdcY);
+  p.HeldClick(kAdcX, kAdcY);
   EXPECT_TRUE(lineInMode);
   EXPECT_FALSE(playing);
   EXPECT_TRUE(coreState.paused);
@@ -164,7 +139,7 @@ TEST(AdcMode, PausesTheMusicSamplesAndPlayResumesWhereItStopped) {
   p.RunFor(200 * pc::kNsPerMillisecond);
   EXPECT_EQ(playback.framesPerTick, 220);
 
-  Press(p, kPlayX, kPlayY);
+  p.HeldClick(kPlayX, kPlayY);
   EXPECT_FALSE(lineInMode);
   EXPECT_FALSE(adcButton.latched);
   EXPECT_TRUE(playing);
@@ -177,9 +152,9 @@ TEST(AdcMode, PauseEndsTheSamplingAndWithoutACardTheButtonStaysDisabled) {
   {
     Player p(kSb16);
     p.Start({});
-    Press(p, kAdcX, kAdcY);
+    p.HeldClick(kAdcX, kAdcY);
     EXPECT_TRUE(lineInMode);
-    Press(p, kAdcX, kAdcY);
+    p.HeldClick(kAdcX, kAdcY);
     EXPECT_FALSE(lineInMode);
     EXPECT_FALSE(adcButton.latched);
   }
@@ -187,7 +162,7 @@ TEST(AdcMode, PauseEndsTheSamplingAndWithoutACardTheButtonStaysDisabled) {
     Player p(kNoCard);
     p.Start({});
     EXPECT_EQ(adcButton.enabledLevel, 0);
-    Press(p, kAdcX, kAdcY);
+    p.HeldClick(kAdcX, kAdcY);
     EXPECT_FALSE(lineInMode);
   }
 }
@@ -197,7 +172,7 @@ TEST(AdcMode, ALoadOverThePictureStillEndsTheSampling) {
   p.Write("SONG.MOD", kSong);
   p.Start({});
   const pc::FarPtr before = GetInterruptVector(CardInterruptVector());
-  Press(p, kAdcX, kAdcY);
+  p.HeldClick(kAdcX, kAdcY);
   ASSERT_TRUE(lineInMode);
   // Over the picture the buttons are left alone; the sampling ends all the same.
   coreState.pictureMode = true;

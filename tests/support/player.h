@@ -155,6 +155,32 @@ class Player {
     Deliver(pc::MouseDriver::Input::Release(pc::MouseDriver::kLeft));
     Pass();
   }
+  // A press held over one main-loop pass, then released over the next (as a list or a slider
+  // needs to see the button down).
+  void HeldClick(int x, int y) {
+    SpaceOutPresses();
+    Deliver(pc::MouseDriver::Input::MoveTo(x, y));
+    Deliver(pc::MouseDriver::Input::Press(pc::MouseDriver::kLeft));
+    Pass();
+    Deliver(pc::MouseDriver::Input::Release(pc::MouseDriver::kLeft));
+    Pass();
+  }
+  // A drag from one point to another in steps of a few rows, a pass at each.
+  void Drag(int x, int fromY, int toY) {
+    SpaceOutPresses();
+    Deliver(pc::MouseDriver::Input::MoveTo(x, fromY));
+    Deliver(pc::MouseDriver::Input::Press(pc::MouseDriver::kLeft));
+    Pass();
+    const int step = toY > fromY ? 4 : -4;
+    for (int y = fromY; (step > 0 ? y < toY : y > toY); y += step) {
+      Deliver(pc::MouseDriver::Input::MoveTo(x, y));
+      Pass();
+    }
+    Deliver(pc::MouseDriver::Input::MoveTo(x, toY));
+    Pass();
+    Deliver(pc::MouseDriver::Input::Release(pc::MouseDriver::kLeft));
+    Pass();
+  }
   void Deliver(const pc::MouseDriver::Input& input) { machine().mouse().Deliver(input); }
   // The press before lies further back than a double click's interval. (Moving the BIOS
   // count on would not do: a stop of the music sets it again from the real-time clock.)
