@@ -16,7 +16,7 @@ DESTDIR ?=
 # `make run` opens the window on the demo song; RUN_ARGS="song.mod" plays another.
 RUN_ARGS ?=
 
-.PHONY: all deps configure build program run test test-plain test-asan bench screenshot install clean
+.PHONY: all deps configure build program run test test-plain test-asan test-fuzz fuzz bench soak screenshot install clean
 
 all: build
 
@@ -76,6 +76,16 @@ bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DONDASCOPE_BENCHMARKS=ON
 	cmake --build build-bench -j $(JOBS) --target ondascope_bench
 	build-bench/ondascope_bench
+
+# Ten hours of machine time of a looped song on a card and on a timer-fed device, checked as
+# they go (docs/performance.md); SOAK_MODULE names the song, SOAK_HOURS the length.
+SOAK_MODULE ?= build-bench/demo.mod
+SOAK_HOURS ?= 10
+soak: deps
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DONDASCOPE_BENCHMARKS=ON
+	cmake --build build-bench -j $(JOBS) --target ondascope_soak demo_song
+	build-bench/ondascope_soak --device sb16stereo --rate 44100 --hours $(SOAK_HOURS) $(SOAK_MODULE)
+	build-bench/ondascope_soak --device lptstereo --rate 44100 --hours $(SOAK_HOURS) $(SOAK_MODULE)
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) build-bench build-fuzz
