@@ -76,9 +76,11 @@ WavLineInput::Levels WavLineInput::At(pc::TimeNs now) {
   if (!origin_) origin_ = now;
   if (now < *origin_ || frames_.empty()) return {};
   // Position in the file: whole frames and a remainder in billionths of a frame.
-  const std::int64_t scaled = (now - *origin_) * static_cast<std::int64_t>(rateHz_);
-  const std::int64_t index = scaled / pc::kNsPerSecond;
-  const std::int64_t fraction = scaled % pc::kNsPerSecond;
+  // In 128 bits: hours at a high rate overflow 64.
+  const __int128 scaled = static_cast<__int128>(now - *origin_) * rateHz_;
+  if (scaled / pc::kNsPerSecond >= static_cast<__int128>(frames_.size())) return {};
+  const auto index = static_cast<std::int64_t>(scaled / pc::kNsPerSecond);
+  const auto fraction = static_cast<std::int64_t>(scaled % pc::kNsPerSecond);
   if (index >= static_cast<std::int64_t>(frames_.size())) return {};
   const Levels a = frames_[static_cast<std::size_t>(index)];
   const Levels b = index + 1 < static_cast<std::int64_t>(frames_.size())

@@ -76,6 +76,12 @@ TEST(WavLineInput, ResamplesFromTheFirstMomentAskedAndFallsSilentAfterItsEnd) {
 
   std::ofstream(dir.path() / "junk.wav") << "not a sound file";
   EXPECT_EQ(WavLineInput::Open(dir.path() / "junk.wav", error), nullptr);
+
+  // A file whose header claims a rate of a thousand million: a few seconds in, the position
+  // no longer fits in 64 bits before the division, and the file has long ended.
+  WavLineInput fast({{100, 100}, {200, 200}}, 1'073'749'824);
+  EXPECT_EQ(fast.At(0).left, 100);
+  EXPECT_EQ(fast.At(12 * pc::kNsPerSecond).left, 0);
 }
 
 // SDL's disk driver records from a file: the capture path as a real device would use it, on a
