@@ -99,6 +99,7 @@ void SDLCALL AudioOutput::Callback(void* self, Uint8* stream, int bytes) {
 }
 
 void AudioOutput::Fill(std::span<StereoFrame> out) {
+  const std::size_t asked = out.size();
   std::size_t missing = 0;
   if (deviceRateHz_ == kRateHz) {
     const std::size_t got = ring_.Pop(out);
@@ -120,6 +121,12 @@ void AudioOutput::Fill(std::span<StereoFrame> out) {
     std::fill(out.begin(), out.end(), StereoFrame{});
   }
   if (missing > 0) underrunFrames_.fetch_add(missing, std::memory_order_relaxed);
+  if (missing > 0 && heard_) {
+    dropOuts_.fetch_add(1, std::memory_order_relaxed);
+    dropOutFrames_.fetch_add(missing, std::memory_order_relaxed);
+  }
+  // Before the machine's first sound the device only waits for it.
+  if (missing < asked) heard_ = true;
 }
 
 }  // namespace host

@@ -66,6 +66,10 @@ class AudioOutput final : public PlaybackClock {
   int DeviceRateHz() const { return deviceRateHz_; }
   int DeviceFrames() const { return deviceFrames_; }
   std::uint64_t UnderrunFrames() const { return underrunFrames_.load(std::memory_order_relaxed); }
+  // The times the device asked for more than there was once sound had begun, and the frames
+  // it played as silence then: what a listener heard as drop-outs.
+  std::uint64_t DropOuts() const { return dropOuts_.load(std::memory_order_relaxed); }
+  std::uint64_t DropOutFrames() const { return dropOutFrames_.load(std::memory_order_relaxed); }
 
   // The host's clock in nanoseconds (the callback stamps its calls with it).
   static pc::TimeNs HostNowNs();
@@ -89,6 +93,9 @@ class AudioOutput final : public PlaybackClock {
   std::atomic<pc::TimeNs> lastCallbackNs_{0};
   std::atomic<std::uint64_t> lastChunkFrames_{0};
   std::atomic<std::uint64_t> underrunFrames_{0};
+  std::atomic<std::uint64_t> dropOuts_{0};
+  std::atomic<std::uint64_t> dropOutFrames_{0};
+  bool heard_ = false;  // the callback's
 };
 
 }  // namespace host

@@ -405,6 +405,14 @@ bool InvisibleByDefault() {
   return asked == nullptr || SDL_strcasecmp(asked, driver) != 0;
 }
 
+// Drop-outs are told once, at the end: a run that had none says nothing.
+void ReportDropOuts(const AudioOutput& audio) {
+  if (audio.DropOuts() == 0) return;
+  std::cerr << "ondascope: the sound dropped out " << audio.DropOuts() << " times ("
+            << audio.DropOutFrames() * 1000 / AudioOutput::kRateHz
+            << " ms in all): the machine did not keep up with the audio device\n";
+}
+
 void ReportNoDisplay(const std::string& why) {
   std::cerr << "ondascope: no display to open a window on (" << why << ").\n"
             << "ondascope: without one, run offline: --script FILE drives the program from a "
@@ -465,6 +473,7 @@ int RunWindow(const MachineSetup& setup, const WindowRunOptions& options) {
     if (window != nullptr) SDL_StartTextInput();
     try {
       exitCode = machine->Run(options.programMain ? options.programMain : ProgramMain);
+      if (audio != nullptr) ReportDropOuts(*audio);
       session.Drain();
     } catch (const ForcedStop&) {
       std::cerr << "ondascope: the window was closed before the program ended\n";
