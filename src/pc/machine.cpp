@@ -88,13 +88,22 @@ void Machine::ChargeCpu(TimeNs cost) {
 }
 
 void Machine::Halt() {
-  TimeNs next = scheduler_.NextDue(true);
-  if (next > clock_.Now()) {
-    if (next == kNever && pacer_ == nullptr) {
-      throw MachineStuck{"the program waits, but no timer or device will ever wake it"};
+  for (;;) {
+    const TimeNs next = scheduler_.NextDue(true);
+    if (next <= clock_.Now()) break;
+    if (pacer_ == nullptr) {
+      if (next == kNever) {
+        throw MachineStuck{"the program waits, but no timer or device will ever wake it"};
+      }
+      clock_.Set(next);
+      break;
     }
-    const TimeNs resume = pacer_ != nullptr ? pacer_->WaitUntil(clock_.Now(), next) : next;
+    const TimeNs resume = pacer_->WaitUntil(clock_.Now(), next);
     if (resume > clock_.Now()) clock_.Set(resume);
+    // The pacer also comes back part of the way, to hand sound over or take the host's input;
+    // the processor halts on until something is due (a program that counts its wake-ups, as
+    // the card's detection does, counts only those).
+    if (resume >= next) break;
   }
   DeliveryPoint(true);
 }

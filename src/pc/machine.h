@@ -38,8 +38,8 @@ class Pacer {
   virtual ~Pacer() = default;
   // The machine has nothing to do before `nextDue`. Returns the virtual time to go on from:
   // `nextDue`, or earlier when host input arrived (after arming its host-input timer) or when
-  // the host wants the machine's time to move on meanwhile (its sound up to there, say); the
-  // program's wait loops test their condition after each Halt() anyway.
+  // the host wants the machine's time to move on meanwhile (its sound up to there, say); a
+  // Halt() waits on from there until something is due.
   virtual TimeNs WaitUntil(TimeNs now, TimeNs nextDue) = 0;
 };
 

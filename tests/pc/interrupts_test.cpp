@@ -2,6 +2,7 @@
 // 8259s, handlers installed, chained and restored, and the order nested interrupts arrive in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,29 @@ TEST(Interrupts, BiosTickAdvancesAboutEighteenPointTwoTimesAVirtualSecond) {
   // 1,193,182 / 65,536 = 18.2065 ticks a second.
   EXPECT_EQ(machine.bios().Ticks() - start, 182u);
   EXPECT_EQ(machine.pic().master().isr(), 0) << "the BIOS handler acknowledges the controller";
+}
+
+// A host that comes back a millisecond at a time, as the window's pacer does to hand sound over.
+class StepwisePacer : public Pacer {
+ public:
+  TimeNs WaitUntil(TimeNs now, TimeNs nextDue) override {
+    ++waits;
+    return std::min(nextDue, now + kNsPerMillisecond);
+  }
+  int waits = 0;
+};
+
+TEST(Interrupts, AHaltEndsOnlyWhenSomethingIsDueEvenWhenTheHostLooksInMeanwhile) {
+  Machine machine;
+  MachineBinding binding(machine);
+  StepwisePacer pacer;
+  machine.SetPacer(&pacer);
+  const std::uint32_t start = machine.bios().Ticks();
+  // Counting wake-ups is how a program waits "for up to four interrupts".
+  for (int i = 0; i < 4; ++i) Halt();
+  EXPECT_GT(pacer.waits, 4);
+  EXPECT_GE(machine.bios().Ticks() - start, 1u) << "a timer tick came within the four";
+  machine.SetPacer(nullptr);
 }
 
 std::vector<std::string> events;
