@@ -7,7 +7,6 @@ MouseState mouseState;
 
 namespace {
 
-constexpr std::int16_t kDriverPresent = -1;
 constexpr std::uint8_t kDoubleClickTicks = 5;  // about 0.27 s
 
 bool StrictlyInside(std::int16_t x, std::int16_t y, std::uint16_t x1, std::uint16_t y1,

@@ -21,12 +21,10 @@ constexpr std::int32_t LevelOfByte(std::uint8_t unsignedByte) {
 
 }  // namespace
 
-SbDac::SbDac(OutputMix& mix, Scheduler& scheduler, Dma& dma, const Clock& clock,
-             bool firstSideRight, BlockEnd blockEnd)
+SbDac::SbDac(OutputMix& mix, Scheduler& scheduler, Dma& dma, bool firstSideRight, BlockEnd blockEnd)
     : outputMix_(mix),
       scheduler_(scheduler),
       dma_(dma),
-      clock_(clock),
       blockEnd_(std::move(blockEnd)),
       left_(mix.AddSource(OutputMix::Pan::kLeft, OutputMix::Coupling::kAc)),
       right_(mix.AddSource(OutputMix::Pan::kRight, OutputMix::Coupling::kAc)),

@@ -57,8 +57,7 @@ class SbDac : public OutputMix::StreamSource, public Dma::Observer {
   using BlockEnd = std::function<void(bool interrupt16)>;
 
   // `firstSideRight`: which speaker an SB Pro stereo transfer's first byte goes to.
-  SbDac(OutputMix& mix, Scheduler& scheduler, Dma& dma, const Clock& clock, bool firstSideRight,
-        BlockEnd blockEnd);
+  SbDac(OutputMix& mix, Scheduler& scheduler, Dma& dma, bool firstSideRight, BlockEnd blockEnd);
   ~SbDac() override;
   SbDac(const SbDac&) = delete;
   SbDac& operator=(const SbDac&) = delete;
@@ -124,7 +123,6 @@ class SbDac : public OutputMix::StreamSource, public Dma::Observer {
   OutputMix& outputMix_;
   Scheduler& scheduler_;
   Dma& dma_;
-  const Clock& clock_;
   BlockEnd blockEnd_;
   OutputMix::SourceId left_;
   OutputMix::SourceId right_;

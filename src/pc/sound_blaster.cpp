@@ -139,7 +139,7 @@ SoundBlaster::SoundBlaster(const SoundBlasterConfig& config, PortBus& bus, Sched
       stage_(mixer_.get(), config.model == SoundBlasterModel::kSb16),
       // An SB Pro plays a stereo transfer's first byte on the right: the order in which the
       // SB 16 plays its left side first is the swapped one for it.
-      dac_(mix, scheduler, dma, clock, config.model == SoundBlasterModel::kSbPro,
+      dac_(mix, scheduler, dma, config.model == SoundBlasterModel::kSbPro,
            [this](bool interrupt16) { BlockEnded(interrupt16); }) {
   const SbDspModel model = DspModelOf(config);
   dsp_ = std::make_unique<SbDsp>(model, dac_, mixer_.get(), [this] {

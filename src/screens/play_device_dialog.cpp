@@ -24,7 +24,6 @@ using S = std::int16_t;
 
 // Rows 1..11 of the list.
 constexpr std::array<std::uint8_t, 11> kRowDevice{0, 1, 2, 3, 4, 5, 6, 7, 10, 8, 9};
-constexpr std::uint8_t kPlane0 = 0x01;
 constexpr std::uint8_t kPlane3 = 0x08;
 constexpr std::uint16_t kLowestRate = 5000;
 constexpr std::uint16_t kRateStep = 650;
