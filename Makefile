@@ -58,7 +58,19 @@ test-asan: deps $(ASAN_DIR)/CMakeCache.txt
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-test: test-plain test-asan
+# Every fuzz target builds (with clang) and runs a few seconds on its seeds: a parser that
+# stopped building or crashes on a known input fails the tests. `make fuzz` runs them longer.
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+FUZZ_SECONDS ?= 600
+test-fuzz: deps
+	@$(MAKE) --no-print-directory deps DEBIAN_PACKAGES="$(FUZZ_PACKAGES)"
+	fuzz/run -j $(JOBS) 5
+
+fuzz: deps
+	@$(MAKE) --no-print-directory deps DEBIAN_PACKAGES="$(FUZZ_PACKAGES)"
+	fuzz/run -j $(JOBS) $(FUZZ_SECONDS)
+
+test: test-plain test-asan test-fuzz
 
 install: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target ondascope demo_song icons man_page
