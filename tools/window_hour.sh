@@ -19,7 +19,7 @@ xvfb=$!
 sleep 1
 export DISPLAY=$display
 cd "$here"
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$binary" --device sb16stereo --rate 44100 \
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null nice -n "${NICENESS:-0}" "$binary" --device sb16stereo --rate 44100 \
   one.mod two.mod three.mod > out.txt 2> err.txt &
 pid=$!
 sleep 3

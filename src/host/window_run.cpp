@@ -477,6 +477,7 @@ int RunWindow(const MachineSetup& setup, const WindowRunOptions& options) {
       session.Drain();
     } catch (const ForcedStop&) {
       std::cerr << "ondascope: the window was closed before the program ended\n";
+      if (audio != nullptr) ReportDropOuts(*audio);
       exitCode = 1;
     } catch (const pc::MachineStuck& stuck) {
       std::cerr << "ondascope: the machine stopped: " << stuck.reason << '\n';
