@@ -104,6 +104,7 @@ void AudioOutput::Fill(std::span<StereoFrame> out) {
   if (deviceRateHz_ == kRateHz) {
     const std::size_t got = ring_.Pop(out);
     missing = out.size() - got;
+    if (got > 0) lastFrame_ = out[got - 1];
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(got), out.end(), StereoFrame{});
   } else {
     while (!out.empty()) {
@@ -114,6 +115,7 @@ void AudioOutput::Fill(std::span<StereoFrame> out) {
       if (in.size() < need) break;  // cannot happen: the scratch fits a whole block
       const std::size_t got = ring_.Pop(in);
       missing += need - got;
+      if (got > 0) lastFrame_ = in[got - 1];
       std::fill(in.begin() + static_cast<std::ptrdiff_t>(got), in.end(), StereoFrame{});
       resampler_.Run(in, out.first(piece));
       out = out.subspan(piece);
@@ -121,12 +123,13 @@ void AudioOutput::Fill(std::span<StereoFrame> out) {
     std::fill(out.begin(), out.end(), StereoFrame{});
   }
   if (missing > 0) underrunFrames_.fetch_add(missing, std::memory_order_relaxed);
-  if (missing > 0 && heard_) {
-    dropOuts_.fetch_add(1, std::memory_order_relaxed);
+  // A gap in silence (the machine starting, a song loading) is not heard; one in sound is.
+  if (missing > 0 && (audible_ || !(lastFrame_ == StereoFrame{}))) {
+    if (!audible_) dropOuts_.fetch_add(1, std::memory_order_relaxed);
     dropOutFrames_.fetch_add(missing, std::memory_order_relaxed);
+    audible_ = true;
   }
-  // Before the machine's first sound the device only waits for it.
-  if (missing < asked) heard_ = true;
+  if (missing < asked) audible_ = false;
 }
 
 }  // namespace host

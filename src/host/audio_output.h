@@ -66,8 +66,8 @@ class AudioOutput final : public PlaybackClock {
   int DeviceRateHz() const { return deviceRateHz_; }
   int DeviceFrames() const { return deviceFrames_; }
   std::uint64_t UnderrunFrames() const { return underrunFrames_.load(std::memory_order_relaxed); }
-  // The times the device asked for more than there was once sound had begun, and the frames
-  // it played as silence then: what a listener heard as drop-outs.
+  // The gaps the device played where the sound was not silent (a run of calls that found
+  // the ring short counts once), and their frames: what a listener heard as drop-outs.
   std::uint64_t DropOuts() const { return dropOuts_.load(std::memory_order_relaxed); }
   std::uint64_t DropOutFrames() const { return dropOutFrames_.load(std::memory_order_relaxed); }
 
@@ -95,7 +95,10 @@ class AudioOutput final : public PlaybackClock {
   std::atomic<std::uint64_t> underrunFrames_{0};
   std::atomic<std::uint64_t> dropOuts_{0};
   std::atomic<std::uint64_t> dropOutFrames_{0};
-  bool heard_ = false;  // the callback's
+  // The callback's: the last frame it played from the ring, and whether it is inside a gap
+  // that began in sound.
+  StereoFrame lastFrame_;
+  bool audible_ = false;
 };
 
 }  // namespace host
