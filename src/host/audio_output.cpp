@@ -123,13 +123,7 @@ void AudioOutput::Fill(std::span<StereoFrame> out) {
     std::fill(out.begin(), out.end(), StereoFrame{});
   }
   if (missing > 0) underrunFrames_.fetch_add(missing, std::memory_order_relaxed);
-  // A gap in silence (the machine starting, a song loading) is not heard; one in sound is.
-  if (missing > 0 && (audible_ || !(lastFrame_ == StereoFrame{}))) {
-    if (!audible_) dropOuts_.fetch_add(1, std::memory_order_relaxed);
-    dropOutFrames_.fetch_add(missing, std::memory_order_relaxed);
-    audible_ = true;
-  }
-  if (missing < asked) audible_ = false;
+  dropOuts_.Account(asked, missing, lastFrame_);
 }
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/drop_outs.h"
 #include "host/resampler.h"
 #include "host/spsc_ring.h"
 #include "pc/virtual_time.h"
@@ -66,10 +67,7 @@ class AudioOutput final : public PlaybackClock {
   int DeviceRateHz() const { return deviceRateHz_; }
   int DeviceFrames() const { return deviceFrames_; }
   std::uint64_t UnderrunFrames() const { return underrunFrames_.load(std::memory_order_relaxed); }
-  // The gaps the device played where the sound was not silent (a run of calls that found
-  // the ring short counts once), and their frames: what a listener heard as drop-outs.
-  std::uint64_t DropOuts() const { return dropOuts_.load(std::memory_order_relaxed); }
-  std::uint64_t DropOutFrames() const { return dropOutFrames_.load(std::memory_order_relaxed); }
+  const DropOuts& dropOuts() const { return dropOuts_; }
 
   // The host's clock in nanoseconds (the callback stamps its calls with it).
   static pc::TimeNs HostNowNs();
@@ -93,12 +91,8 @@ class AudioOutput final : public PlaybackClock {
   std::atomic<pc::TimeNs> lastCallbackNs_{0};
   std::atomic<std::uint64_t> lastChunkFrames_{0};
   std::atomic<std::uint64_t> underrunFrames_{0};
-  std::atomic<std::uint64_t> dropOuts_{0};
-  std::atomic<std::uint64_t> dropOutFrames_{0};
-  // The callback's: the last frame it played from the ring, and whether it is inside a gap
-  // that began in sound.
-  StereoFrame lastFrame_;
-  bool audible_ = false;
+  StereoFrame lastFrame_;  // the callback's: the last frame it played from the ring
+  DropOuts dropOuts_;
 };
 
 }  // namespace host

@@ -407,9 +407,10 @@ bool InvisibleByDefault() {
 
 // Drop-outs are told once, at the end: a run that had none says nothing.
 void ReportDropOuts(const AudioOutput& audio) {
-  if (audio.DropOuts() == 0) return;
-  std::cerr << "ondascope: the sound dropped out " << audio.DropOuts() << " times ("
-            << audio.DropOutFrames() * 1000 / AudioOutput::kRateHz
+  const DropOuts& dropOuts = audio.dropOuts();
+  if (dropOuts.Count() == 0) return;
+  std::cerr << "ondascope: the sound dropped out " << dropOuts.Count() << " times ("
+            << dropOuts.Frames() * 1000 / AudioOutput::kRateHz
             << " ms in all): the machine did not keep up with the audio device\n";
 }
 

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/drop_outs.h"
 #include "host/resampler.h"
 #include "host/spsc_ring.h"
 
@@ -104,3 +105,23 @@ TEST(Resampler, TakesTheRightNumberOfFramesAndKeepsTheWaveform) {
 
 }  // namespace
 }  // namespace host
+
+TEST(DropOuts, AGapInSoundCountsOnceAndAGapInSilenceNotAtAll) {
+  host::DropOuts dropOuts;
+  const host::StereoFrame sound{1200, -800};
+  dropOuts.Account(256, 256, {});  // the machine starting: nothing yet, in silence
+  dropOuts.Account(256, 0, {});    // silence played
+  dropOuts.Account(256, 40, {});   // short in silence
+  EXPECT_EQ(dropOuts.Count(), 0u);
+  dropOuts.Account(256, 0, sound);    // music
+  dropOuts.Account(256, 100, sound);  // short in sound: heard
+  dropOuts.Account(256, 256, sound);  // and the next call finds nothing: the same gap
+  dropOuts.Account(256, 0, sound);    // the machine caught up
+  EXPECT_EQ(dropOuts.Count(), 1u);
+  EXPECT_EQ(dropOuts.Frames(), 356u);
+  dropOuts.Account(256, 56, sound);  // some again, then short again: a second gap
+  dropOuts.Account(256, 0, sound);
+  dropOuts.Account(256, 1, sound);  // a single frame missing is heard too
+  EXPECT_EQ(dropOuts.Count(), 3u);
+  EXPECT_EQ(dropOuts.Frames(), 413u);
+}
