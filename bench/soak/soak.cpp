@@ -126,18 +126,6 @@ int main(int argc, char** argv) {
   // The speakers are rendered as a run would render them, and thrown away.
   std::string error;
   auto speakers = host::MixRecording::Start(*machine, {}, error);
-  // The device's own values: the card's DAC, or the left parallel port for the timer devices.
-  pc::SoundTap* tap = machine->outputMix().FindTap("sb");
-  if (settings.playDevice >= 5) tap = machine->outputMix().FindTap("lpt1");
-  if (device == "speaker") tap = machine->outputMix().FindTap("speaker");
-  if (device == "adlib") tap = machine->outputMix().FindTap("fm");
-  if (device == "stereoinone") tap = machine->outputMix().FindTap("stereoinone");
-  if (tap == nullptr) {
-    std::cerr << "ondascope_soak: no tap for " << device << '\n';
-    return 1;
-  }
-  TickDigest current;
-  tap->SetSink([&current](pc::TimeNs, std::span<const std::int16_t> frame) { current.Add(frame); });
 
   const pc::TimeNs start = machine->clock().Now();
   const std::uint32_t startBiosTicks = machine->bios().Ticks();
@@ -146,6 +134,19 @@ int main(int argc, char** argv) {
   StartPlayback();
   const std::uint16_t startRate = settings.mixingRate;
   const std::int64_t startAccumulator = playback.biosTickAccumulator;
+  // The device's own values: the card's DAC, or the left DAC or port of the timer-fed devices;
+  // the comparison starts with the first loop, long after this.
+  pc::SoundTap* tap = machine->outputMix().FindTap(playback.cardDevice ? "sb" : "lpt1");
+  for (const std::string_view own : {"speaker", "stereoinone"}) {
+    if (device == own) tap = machine->outputMix().FindTap(own);
+  }
+  if (device == "adlib") tap = machine->outputMix().FindTap("fm");
+  if (tap == nullptr) {
+    std::cerr << "ondascope_soak: no tap for " << device << '\n';
+    return 1;
+  }
+  TickDigest current;
+  tap->SetSink([&current](pc::TimeNs, std::span<const std::int16_t> frame) { current.Add(frame); });
 
   std::vector<TickDigest> reference;  // the first full loop, tick by tick
   std::optional<Loop> referenceLoop;
