@@ -10,6 +10,7 @@
 #include "host/headless_run.h"
 #include "host/info_command.h"
 #include "host/machine_setup.h"
+#include "host/module_notes.h"
 #include "host/play_options.h"
 #include "host/render_command.h"
 #include "host/script_runner.h"
@@ -185,6 +186,7 @@ int main(int argc, char** argv) {
   // The program's start, for every run that shows the panel.
   startRequest.playDevice = sound.device;
   startRequest.mixingRate = sound.rate;
+  startRequest.moduleRead = host::SayModuleRead;
   // Detection runs inside the program: a device its card cannot serve is refused there.
   startRequest.deviceRefused = [](std::uint8_t device) {
     host::SayDeviceRefused(device, std::cerr);

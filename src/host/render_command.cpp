@@ -9,6 +9,7 @@
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
 #include "foundation/settings.h"
+#include "host/module_notes.h"
 #include "host/sound_recording.h"
 #include "host/video_recording.h"
 
@@ -184,6 +185,7 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
       std::cerr << "ondascope: cannot open " << file << '\n';
       return 1;
     }
+    SayWhatTheSignatureMeant(file, std::cerr);
     if (loadError != load_error::kOk) {
       // The "load always" policy: what did load is played.
       std::cerr << "ondascope: " << file << ": load error " << int{loadError} << " ("
