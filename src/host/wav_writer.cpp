@@ -51,7 +51,8 @@ std::string KeepWholeFrames(const std::filesystem::path& path, int bytesPerFrame
   const off_t field = ::fstat(fd, &status) == 0 ? DataSizeField(fd) : 0;
   if (field == 0) {
     ::close(fd);
-    std::filesystem::remove(path);
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
     return "; it held no complete header and was removed";
   }
   const off_t start = field + 4;
@@ -110,6 +111,7 @@ bool WavWriter::Write(std::span<const std::int16_t> samples) {
 }
 
 bool WavWriter::WritePending() {
+  errno = 0;
   const auto count = static_cast<sf_count_t>(pending_.size());
   sf_count_t written;
   if (sample_ == Sample::kSigned16) {
