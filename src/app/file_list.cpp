@@ -1,5 +1,6 @@
 #include "app/file_list.h"
 
+#include "app/program.h"
 #include "app/transport_commands.h"
 #include "engine/module.h"
 #include "engine/playback.h"
@@ -142,6 +143,7 @@ void LoadFile(std::string_view path) {
   const bool moduleBefore = coreState.moduleLoaded;
   if (moduleBefore) FreeModule();
   LoadModule(path);
+  if (startRequest.moduleRead != nullptr) startRequest.moduleRead(path);
 
   if (loadError != load_error::kOk && !KeepDefective(loadError)) {
     FreeModule();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 // The program's entry point: start-up, the main loop, shut-down. Ends through EndProgram.
 void ProgramMain();
@@ -14,6 +15,9 @@ struct StartRequest {
   std::optional<std::uint8_t> playDevice;
   std::optional<std::uint16_t> mixingRate;
   void (*deviceRefused)(std::uint8_t device) = nullptr;
+  // Told after each read of a module file, before the defective-module policy, with the path
+  // the program gave its DOS: the host names there what the panel does not say.
+  void (*moduleRead)(std::string_view path) = nullptr;
   // Told as the program begins to leave, while its last screen still shows (before the fade).
   void (*leaving)() = nullptr;
 };

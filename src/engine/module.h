@@ -31,6 +31,15 @@ struct Module {
 };
 
 extern Module module;
+
+// The four bytes at offset 1080 as the last load read them, whatever they decided: a module
+// made for other than four channels says so there, and the host names it (its loading is the
+// same). `read` is false when the file was not opened or is too short to hold them.
+struct FileSignature {
+  std::array<char, 4> bytes{};
+  bool read = false;
+};
+extern FileSignature fileSignature;
 // How far the last LoadModule got: 0 OK, 1 open, 3 memory, 4 sample read, 5 header or patterns.
 extern std::uint8_t loadError;
 

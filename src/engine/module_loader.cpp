@@ -6,6 +6,7 @@
 
 Module module;
 std::uint8_t loadError = 0;
+FileSignature fileSignature;
 
 namespace {
 
@@ -58,10 +59,12 @@ std::string_view LoadErrorText(std::uint8_t code) {
 void ResetModule() {
   module = Module{};
   loadError = 0;
+  fileSignature = FileSignature{};
 }
 
 void LoadModule(std::string_view path) {
   module.sampleData.fill(nullptr);
+  fileSignature = FileSignature{};
   // Module files are only read: a read-only file (a CD, a shared folder) loads like any other.
   loadError = load_error::kFileNotFound;
   std::uint16_t file = 0;
@@ -72,6 +75,10 @@ void LoadModule(std::string_view path) {
   readOk &= SeekFile(file, kSignatureOffset);
   const bool signatureRead = ReadBlock(file, signature.data(), signature.size());
   readOk &= SeekFile(file, 0);
+  if (signatureRead) {
+    std::memcpy(fileSignature.bytes.data(), signature.data(), signature.size());
+    fileSignature.read = true;
+  }
   const bool has31 = signatureRead && (std::memcmp(signature.data(), "M.K.", 4) == 0 ||
                                        std::memcmp(signature.data(), "FLT4", 4) == 0);
 

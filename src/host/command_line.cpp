@@ -11,6 +11,7 @@
 #include "host/child_process.h"
 #include "host/headless_run.h"
 #include "host/info_command.h"
+#include "host/module_notes.h"
 #include "host/render_command.h"
 #include "host/script_runner.h"
 #include "host/usage.h"
@@ -236,6 +237,7 @@ int RunInvocation(const Invocation& taken) {
   // The program's start, for every run that shows the panel.
   startRequest.playDevice = taken.sound.device;
   startRequest.mixingRate = taken.sound.rate;
+  startRequest.moduleRead = SayModuleRead;
   // Detection runs inside the program: a device its card cannot serve is refused there.
   startRequest.deviceRefused = [](std::uint8_t device) { SayDeviceRefused(device, std::cerr); };
   RenderOptions recording;

@@ -7,6 +7,7 @@
 #include "engine/module.h"
 #include "engine/song_scan.h"
 #include "host/json_writer.h"
+#include "host/module_notes.h"
 
 namespace host {
 
@@ -30,10 +31,11 @@ int RunInfo(const MachineSetup& setup, std::ostream& out, std::ostream& errors) 
   const auto arguments = machine->dos().Arguments();
   LoadModule(arguments.empty() ? std::string() : arguments.front());
   // The JSON says so too, but a person reads the standard error.
-  if (loadError == load_error::kFileNotFound) {
-    errors << "ondascope: --info: cannot open "
-           << (setup.fileArguments.empty() ? std::string() : setup.fileArguments.front()) << '\n';
-  }
+  const std::string file =
+      setup.fileArguments.empty() ? std::string() : setup.fileArguments.front();
+  if (loadError == load_error::kFileNotFound)
+    errors << "ondascope: --info: cannot open " << file << '\n';
+  SayWhatTheSignatureMeant(file, errors);
   // What the load command does with a kept module; the scan is safe on a damaged one too.
   ScanSong();
 

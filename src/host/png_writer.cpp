@@ -2,8 +2,10 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -24,6 +26,10 @@ void OnPngError(png_structp png, png_const_charp message) {
 }
 
 void OnPngWarning(png_structp, png_const_charp) {}
+
+std::string Reason(int error) {
+  return error != 0 ? std::string(": ") + std::strerror(error) : std::string();
+}
 
 // The libpng part alone, so that nothing with a destructor lives across its longjmp.
 bool EncodeRows(std::FILE* file, png_uint_32 width, png_uint_32 height, png_bytepp rows,
@@ -65,19 +71,23 @@ bool WritePng(const std::filesystem::path& path, const pc::RgbImage& image, std:
   for (int y = 0; y < image.height; ++y) {
     rows[y] = rgb.data() + static_cast<std::size_t>(y) * image.width * 3;
   }
+  errno = 0;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) {
-    message = "cannot write " + path.string();
+    message = "cannot write " + path.string() + Reason(errno);
     return false;
   }
   message.clear();
-  if (!EncodeRows(file.get(), static_cast<png_uint_32>(image.width),
-                  static_cast<png_uint_32>(image.height), rows.data(), &message)) {
-    if (message.empty()) message = "the PNG writer failed";
-    return false;
-  }
-  if (std::fflush(file.get()) != 0) {
-    message = "cannot write " + path.string();
+  errno = 0;
+  bool written = EncodeRows(file.get(), static_cast<png_uint_32>(image.width),
+                            static_cast<png_uint_32>(image.height), rows.data(), &message);
+  written = std::fflush(file.get()) == 0 && written;
+  written = std::fclose(file.release()) == 0 && written;
+  if (!written) {
+    // A picture cut off by a full disk would still open in a viewer, and lie.
+    message = "writing " + path.string() + " failed" + Reason(errno) + "; the file was removed";
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
     return false;
   }
   return true;

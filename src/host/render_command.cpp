@@ -9,6 +9,7 @@
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
 #include "foundation/settings.h"
+#include "host/module_notes.h"
 #include "host/sound_recording.h"
 #include "host/video_recording.h"
 
@@ -34,7 +35,7 @@ constexpr pc::TimeNs kStalledDeviceNs = 2 * pc::kNsPerSecond;
 bool Play(pc::Machine& machine, MixRecording& recording, pc::TimeNs end) {
   auto ticks = sequencer.tickCount;
   pc::TimeNs lastBlock = machine.clock().Now();
-  while (sequencer.songEnded == 0) {
+  while (sequencer.songEnded == 0 && !recording.Failed()) {
     if (machine.scheduler().NextDue(true) > end) {
       machine.clock().Set(std::max(end, machine.clock().Now()));
       break;
@@ -55,6 +56,26 @@ struct RecordingFailed {
   std::string reason;
 };
 
+// Completes every output of a run; false when any failed, `errors` then holds a line for each.
+bool FinishAll(MixRecording& recording, TapSet& taps, VideoRecording* video, std::string& errors) {
+  bool ok = true;
+  std::string error;
+  const auto finished = [&](bool done) {
+    if (!done) errors += "ondascope: " + error + "\n";
+    ok = ok && done;
+  };
+  finished(recording.Finish(error));
+  finished(taps.Finish(error));
+  if (video != nullptr) finished(video->Finish(error));
+  return ok;
+}
+
+// The mix's file when the run did not start after all: an empty WAV would pass for a result.
+void RemoveUnstarted(const std::filesystem::path& output) {
+  std::error_code ignored;
+  if (!output.empty()) std::filesystem::remove(output, ignored);
+}
+
 // A run with the speakers recorded into the WAV, the taps and the video that `render` asks
 // for, from the program's start to the end of the run; `length` (0 unknown) for the progress.
 int RunRecorded(const std::function<int(const ScriptRunOptions&)>& runScript,
@@ -70,6 +91,7 @@ int RunRecorded(const std::function<int(const ScriptRunOptions&)>& runScript,
     if (!taps.Start(machine, render.sound, error)) {
       recording.reset();
       taps = TapSet{};
+      RemoveUnstarted(render.output);
       throw RecordingFailed{"--tap: " + error};
     }
     if (render.video.empty()) return;
@@ -78,6 +100,7 @@ int RunRecorded(const std::function<int(const ScriptRunOptions&)>& runScript,
     if (!video) {
       recording.reset();
       taps = TapSet{};
+      RemoveUnstarted(render.output);
       throw RecordingFailed{"--video: " + error};
     }
     recording->SetListener(
@@ -88,8 +111,8 @@ int RunRecorded(const std::function<int(const ScriptRunOptions&)>& runScript,
   };
   // The recordings hold on to the machine's speakers and timers: they end before it does.
   options.finished = [&](pc::Machine&) {
-    written = recording->Finish(error) && taps.Finish(error);
-    if (video) written = video->Finish(error) && written;
+    // Each output is completed even when another has failed: one full disk loses no other file.
+    written = FinishAll(*recording, taps, video.get(), error);
     video.reset();
     recording.reset();
   };
@@ -101,7 +124,7 @@ int RunRecorded(const std::function<int(const ScriptRunOptions&)>& runScript,
     return 1;
   }
   if (!written) {
-    std::cerr << "ondascope: " << error << '\n';
+    std::cerr << error;
     return 1;
   }
   return exitCode;
@@ -184,6 +207,7 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
       std::cerr << "ondascope: cannot open " << file << '\n';
       return 1;
     }
+    SayWhatTheSignatureMeant(file, std::cerr);
     if (loadError != load_error::kOk) {
       // The "load always" policy: what did load is played.
       std::cerr << "ondascope: " << file << ": load error " << int{loadError} << " ("
@@ -201,6 +225,8 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
     TapSet taps;
     if (!taps.Start(*machine, options.sound, error)) {
       std::cerr << "ondascope: --tap: " << error << '\n';
+      recording.reset();
+      RemoveUnstarted(options.output);
       FreeModule();
       return 1;
     }
@@ -226,8 +252,9 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
     }
     StopPlayback();
     FreeModule();
-    if (!recording->Finish(error) || !taps.Finish(error)) {
-      std::cerr << "ondascope: " << error << '\n';
+    std::string errors;
+    if (!FinishAll(*recording, taps, nullptr, errors)) {
+      std::cerr << errors;
       exitCode = 1;
     }
   } catch (const pc::ProgramExit& exit) {

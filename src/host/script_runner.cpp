@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "host/output_probe.h"
 #include "host/png_writer.h"
 #include "pc/keyboard.h"
 
@@ -199,10 +200,31 @@ void ShootBeforeLeaving() {
   leavingShot->saved = SaveScreenPng(*leavingShot->machine, leavingShot->path, &leavingShot->error);
 }
 
+// The pictures' files are named before the run: one that cannot be written ends it at once,
+// rather than after the minutes it took to get there.
+bool PicturesCanBeWritten(const std::vector<ScriptCommand>& commands,
+                          const ScriptRunOptions& options) {
+  std::string error;
+  if (!options.finalScreenshot.empty() && !CanWrite(options.finalScreenshot, error)) {
+    std::cerr << "ondascope: --screenshot: " << error << '\n';
+    return false;
+  }
+  for (const ScriptCommand& command : commands) {
+    const bool shot = command.kind == ScriptCommand::Kind::kShot ||
+                      command.kind == ScriptCommand::Kind::kVirtualShot;
+    if (shot && !CanWrite(command.file, error)) {
+      std::cerr << "ondascope: script line " << command.line << ": " << error << '\n';
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunScript(const MachineSetup& setup, const std::vector<ScriptCommand>& commands,
               const ScriptRunOptions& options) {
+  if (!PicturesCanBeWritten(commands, options)) return 1;
   auto machine = MakeMachine(setup);
   ScriptRun run(*machine, commands, options);
   machine->SetPacer(&run);

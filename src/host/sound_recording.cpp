@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/output_probe.h"
+
 namespace host {
 
 std::unique_ptr<MixRecording> MixRecording::Start(pc::Machine& machine,
@@ -60,6 +62,8 @@ std::unique_ptr<TapRecording> TapRecording::Start(pc::OutputMix& mix, std::strin
     for (const std::string& known : mix.TapNames()) error += " " + known;
     return nullptr;
   }
+  // The file is written at the end: a path it cannot take fails the run before it starts.
+  if (!CanWrite(path, error)) return nullptr;
   return std::unique_ptr<TapRecording>(new TapRecording(*tap, path));
 }
 

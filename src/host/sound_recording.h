@@ -32,6 +32,8 @@ class MixRecording {
   // Renders up to now, writes what is left and closes the file; false (and why) on failure.
   bool Finish(std::string& error);
   std::int64_t frames() const { return frames_; }
+  // A write to the WAV has failed (the disk is full, say): the rest would be lost as well.
+  bool Failed() const { return writer_ && !writer_->error().empty(); }
 
  private:
   MixRecording(pc::Machine& machine, std::unique_ptr<WavWriter> writer);

@@ -53,6 +53,7 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Open(const std::filesystem::path& pa
   // The encoders' own reports (settings, statistics) are not for the user; failures are told.
   av_log_set_level(AV_LOG_ERROR);
   std::unique_ptr<VideoEncoder> encoder(new VideoEncoder);
+  encoder->path_ = path;
   const std::string name = path.string();
   int code = avformat_alloc_output_context2(&encoder->format_, nullptr,
                                             std::string(format.container).c_str(), name.c_str());
@@ -275,6 +276,12 @@ bool VideoEncoder::Finish(std::string& error) {
     }
     const int code = avio_closep(&format_->pb);
     if (code < 0) Fail("cannot close the video file", code);
+    if (!error_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove(path_, ignored);
+      error_ =
+          "writing " + path_.string() + " failed (" + error_ + "); the unfinished file was removed";
+    }
   }
   if (!error_.empty()) error = error_;
   return error_.empty();

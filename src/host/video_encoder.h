@@ -43,6 +43,8 @@ class VideoEncoder {
   // Interleaved left/right frames following those written before.
   void WriteSound(std::span<const std::int16_t> frames);
   // Encodes what is left and closes the file; false (and why) when anything failed on the way.
+  // A file that could not be completed is removed: a video cut off has no index and would not
+  // play, or would play as if it were whole.
   bool Finish(std::string& error);
 
  private:
@@ -54,6 +56,7 @@ class VideoEncoder {
   void Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
   void Fail(const std::string& what, int code);
 
+  std::filesystem::path path_;
   AVFormatContext* format_ = nullptr;
   AVCodecContext* video_ = nullptr;
   AVCodecContext* audio_ = nullptr;

@@ -27,7 +27,8 @@ class WavWriter {
   // kPieceSamples (a write of the file system costs the same for two kilobytes as for 64), so
   // a failure may show only at a later call. False once a write has failed.
   bool Write(std::span<const std::int16_t> samples);
-  // Completes the header. False if anything failed; `error` then says what.
+  // Completes the header. False if anything failed; `error` then says what. After a failed
+  // write (a full disk, say) the file is left a valid WAV of the whole frames that reached it.
   bool Close();
 
   // Frames taken so far, written or still to be.
@@ -37,10 +38,13 @@ class WavWriter {
  private:
   static constexpr std::size_t kPieceSamples = 32'768;
 
-  WavWriter(sf_private_tag* file, int channels, Sample sample);
+  int BytesPerFrame() const { return channels_ * (sample_ == Sample::kSigned16 ? 2 : 1); }
+
+  WavWriter(sf_private_tag* file, std::filesystem::path path, int channels, Sample sample);
   bool WritePending();
 
   sf_private_tag* file_;
+  std::filesystem::path path_;
   int channels_;
   Sample sample_;
   std::int64_t frames_ = 0;

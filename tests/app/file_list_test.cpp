@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "app/program.h"
 #include "foundation/settings.h"
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
@@ -113,6 +117,59 @@ TEST(FileList, DirectoriesMatchTooAndAreSteppedOver) {
   EXPECT_EQ(Names()[fileList.current - 1], "A.MOD");
   EXPECT_TRUE(playing);
   EXPECT_TRUE(boxes.seen().empty()) << "a file that cannot be opened is never asked about";
+}
+
+// Files of the list made unreadable or taken away after the list was built: each is stepped
+// over when its turn comes, without a box; at the last one the music stops with no module.
+// The program tells the host of each read, so that the host can say why it failed.
+std::vector<std::pair<std::string, std::uint8_t>> reads;
+void RecordRead(std::string_view path) {
+  reads.emplace_back(path, loadError);
+}
+
+TEST(FileList, FilesGoneOrUnreadableSinceTheListingAreSteppedOver) {
+  Player p;
+  BoxWatcher boxes(p.machine());
+  for (const char* name : {"A.MOD", "B.MOD", "C.MOD", "D.MOD", "E.MOD"}) {
+    p.t().root().Write(std::string("L/") + name, kSong.Bytes());
+  }
+  p.Start({"C:\\L\\A.MOD", "C:\\L\\B.MOD", "C:\\L\\C.MOD", "C:\\L\\D.MOD", "C:\\L\\E.MOD"});
+  ASSERT_EQ(fileList.count, 5);
+  ASSERT_EQ(coreState.currentFileName, "A.MOD");
+  const auto folder = p.t().root().path() / "L";
+  // B deleted, C a folder now, D unreadable (which root can read all the same), E a link to
+  // nothing.
+  std::filesystem::remove(folder / "B.MOD");
+  std::filesystem::remove(folder / "C.MOD");
+  std::filesystem::create_directory(folder / "C.MOD");
+  std::filesystem::permissions(folder / "D.MOD", std::filesystem::perms::none);
+  const bool rootReads = ::geteuid() == 0;
+  std::filesystem::remove(folder / "E.MOD");
+  std::filesystem::create_symlink(folder / "gone.mod", folder / "E.MOD");
+  reads.clear();
+  startRequest.moduleRead = RecordRead;
+  p.Key(0x0D, pc::scan::kEnter);
+  if (rootReads) {
+    EXPECT_EQ(coreState.currentFileName, "D.MOD") << "root reads a file whatever its mode";
+    EXPECT_TRUE(playing);
+    p.Key(0x0D, pc::scan::kEnter);
+  }
+  startRequest.moduleRead = nullptr;
+  EXPECT_FALSE(playing);
+  EXPECT_FALSE(coreState.moduleLoaded);
+  EXPECT_TRUE(coreState.loadFailed);
+  EXPECT_EQ(fileList.current, 5);
+  EXPECT_EQ(playButton.enabledLevel, 0);
+  EXPECT_TRUE(boxes.seen().empty());
+  std::vector<std::string> failed;
+  for (const auto& [path, code] : reads) {
+    if (code == load_error::kFileNotFound) failed.push_back(path);
+  }
+  std::vector<std::string> expected = {"C:\\L\\B.MOD", "C:\\L\\C.MOD", "C:\\L\\D.MOD",
+                                       "C:\\L\\E.MOD"};
+  if (rootReads) expected.erase(expected.begin() + 2);
+  EXPECT_EQ(failed, expected);
+  std::filesystem::permissions(folder / "D.MOD", std::filesystem::perms::owner_all);
 }
 
 TEST(FileList, SeveralArgumentsAreListedInTheirOrderWithTheirDirectories) {

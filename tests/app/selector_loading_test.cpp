@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "app/file_list.h"
+#include "app/program.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "foundation/core_state.h"
@@ -33,6 +36,7 @@ constexpr std::uint8_t kScanF3 = 0x3D;
 constexpr std::uint8_t kScanDown = 0x50;
 constexpr std::uint8_t kScanUp = 0x48;
 constexpr std::uint8_t kScanPageDown = 0x51;
+constexpr std::uint8_t kScanPageUp = 0x49;
 
 // The selector's window is open and no message box stands over it.
 bool SelectorOpen() {
@@ -83,6 +87,11 @@ class SelectorUser {
     acts_.push_back(Step{
         [](pc::Machine& m) { m.mouse().Deliver(Input::Release(pc::MouseDriver::kLeft)); }, true});
   }
+  // Nothing is done until `done` holds (a long folder read, say: keys typed meanwhile are
+  // flushed with the keyboard buffer); the wait does not count as idle.
+  void Until(std::function<bool(pc::Machine&)> done) {
+    waits_.emplace_back(taken_ + acts_.size(), std::move(done));
+  }
   void Release() {
     Then([](pc::Machine& m) { m.mouse().Deliver(Input::Release(pc::MouseDriver::kLeft)); });
   }
@@ -100,9 +109,14 @@ class SelectorUser {
   static constexpr pc::TimeNs kEvery = 80'000'000;
   void Look() {
     const bool ready = SelectorOpen() && !machine_.keyboard().HasKey();
+    if (!waits_.empty() && waits_.front().first == taken_) {
+      if (!ready || !waits_.front().second(machine_)) return Rearm();
+      waits_.pop_front();
+    }
     if (!acts_.empty() && (ready || acts_.front().anytime)) {
       Act act = std::move(acts_.front().act);
       acts_.pop_front();
+      ++taken_;
       act(machine_);
       idleLooks_ = 0;
     } else if (ready && ++idleLooks_ > kIdleLooks) {
@@ -121,6 +135,8 @@ class SelectorUser {
     bool anytime;  // also with the window closed
   };
   std::deque<Step> acts_;
+  std::size_t taken_ = 0;  // acts done so far
+  std::deque<std::pair<std::size_t, std::function<bool(pc::Machine&)>>> waits_;
   int idleLooks_ = 0;
   bool forcedClose_ = false;
   std::vector<testing_support::PlaneSnapshot> shots_;
@@ -369,6 +385,100 @@ TEST(SelectorLoadingLongFolder, PageDownReachesTheLastOfTwelveHundred) {
   EXPECT_EQ(shot.PixelIndex(kX + 167, kY + 243), 0) << "its outline";
   EXPECT_EQ(shot.PixelIndex(kX + 167, kY + 244), 4) << "the thumb";
   EXPECT_EQ(shot.PixelIndex(kX + 167, kY + 240), 5) << "the track above it";
+}
+
+// The file chosen is gone (or no longer a file) since the selector listed it: the load's own
+// failure, as for any file that cannot be opened: the song stops, no module, the transport
+// greyed, no box; the program says why on the host's standard error.
+std::vector<std::pair<std::string, std::uint8_t>> reads;
+void RecordRead(std::string_view path) {
+  reads.emplace_back(path, loadError);
+}
+
+TEST_F(SelectorLoading, AFileGoneSinceItWasListedStopsTheSongAndLoadsNothing) {
+  enum class Gone { kDeleted, kFolder, kDanglingLink };
+  for (const Gone gone : {Gone::kDeleted, Gone::kFolder, Gone::kDanglingLink}) {
+    player_.Write("MUSIC/SUB/B.MOD", ToneSong({{214, 285, 339, 428}}));
+    if (!playing) LoadFile("C:\\MUSIC\\A.MOD");
+    ASSERT_TRUE(playing);
+    reads.clear();
+    startRequest.moduleRead = RecordRead;
+    const auto b = player_.t().root().path() / "MUSIC" / "SUB" / "B.MOD";
+    user_.Extended(kScanDown);
+    user_.Extended(kScanDown);
+    user_.Extended(kScanDown);
+    user_.Key(0x0D, pc::scan::kEnter);  // sub\: ..\ b.mod
+    user_.Extended(kScanDown);
+    user_.Then([&](pc::Machine&) {
+      std::filesystem::remove(b);
+      if (gone == Gone::kFolder) std::filesystem::create_directory(b);
+      if (gone == Gone::kDanglingLink) std::filesystem::create_symlink(b.string() + ".old", b);
+    });
+    user_.Key(0x0D, pc::scan::kEnter);
+    OpenWithF3();
+    startRequest.moduleRead = nullptr;
+    ASSERT_TRUE(user_.Done());
+    EXPECT_FALSE(playing);
+    EXPECT_FALSE(coreState.moduleLoaded);
+    EXPECT_TRUE(coreState.loadFailed);
+    EXPECT_LE(playButton.enabledLevel, 0) << "the transport is greyed";
+    EXPECT_EQ(coreState.currentFileName, "B.MOD");
+    EXPECT_TRUE(boxes_.seen().empty()) << "a file that cannot be opened is not asked about";
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].first, "C:\\MUSIC\\SUB\\B.MOD");
+    EXPECT_EQ(reads[0].second, load_error::kFileNotFound);
+    std::filesystem::remove(b);
+    moduleMask = "C:\\MUSIC\\*.mod";
+    ResetSelectorLoading();
+  }
+}
+
+// A folder of 100,000 entries: all of them listed, sorted, paged and the first chosen, the
+// list block grown in the machine's memory pool; the scroll bar's thumb at its smallest.
+TEST(SelectorLoadingHugeFolder, AHundredThousandEntriesListSortAndPage) {
+  Player player;
+  const auto folder = player.t().root().path() / "HUGE";
+  std::filesystem::create_directories(folder);
+  for (int i = 0; i < 100'000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "M%05d.MOD", 99'999 - i);
+    std::FILE* file = std::fopen((folder / name).c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+  }
+  player.Write("HUGE/A.MOD", ToneSong({{428, 339, 285, 214}}));
+  player.Start({});
+  moduleMask = "C:\\HUGE\\*.mod";
+  SelectorUser user(player.machine());
+  BoxWatcher boxes(player.machine());
+  // Read, sorted and drawn: the first row is highlighted.
+  user.Until(
+      [](pc::Machine& m) { return testing_support::PixelIndex(m.vga(), kX + 25, RowY(0)) != 7; });
+  user.Snapshot();
+  for (int i = 0; i < 3; ++i) user.Extended(kScanPageDown);
+  user.Snapshot();
+  for (int i = 0; i < 4; ++i) user.Extended(kScanPageUp);
+  user.Extended(kScanUp);
+  user.Extended(kScanDown);  // past "..\"
+  user.Key(0x0D, pc::scan::kEnter);
+  player.Key(0, kScanF3);
+  EXPECT_TRUE(boxes.seen().empty()) << "no box: the folder read whole";
+  ASSERT_TRUE(user.Done());
+  EXPECT_EQ(coreState.currentFileName, "A.MOD") << "the first of the sorted list";
+  EXPECT_TRUE(playing);
+  std::size_t top = 0;
+  std::size_t row = 0;
+  GetSelectorPosition(top, row);
+  EXPECT_EQ(top, 1u);
+  EXPECT_EQ(row, 1u);
+  // At the top the thumb is two pixels high, just below the up arrow; three pages on it has
+  // hardly moved, so the list was not cut to what one block of 400 holds.
+  const auto& first = user.shots().at(0);
+  EXPECT_EQ(first.PixelIndex(kX + 167, kY + 76), 4) << "the thumb";
+  EXPECT_EQ(first.PixelIndex(kX + 167, kY + 80), 5) << "the track below it";
+  const auto& paged = user.shots().at(1);
+  EXPECT_EQ(paged.PixelIndex(kX + 167, kY + 76), 4)
+      << "42 entries of 100,002 move it less than a pixel";
 }
 
 // A device whose blocks never come (a card answering on another DMA channel than the one

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "foundation/settings.h"
 #include "gfx/soft_cursor.h"
@@ -86,6 +89,45 @@ TEST(Script, MalformedLinesAreNamedByNumber) {
     EXPECT_FALSE(host::ParseScript(c.text, commands, error)) << c.text;
     EXPECT_EQ(error, c.error);
     EXPECT_TRUE(commands.empty());
+  }
+}
+
+// Scripts of garbage: random bytes (NULs and non-UTF-8 among them), huge numbers, long words.
+// Refused by line number, never taken half; through the built program, exit code 2 and a word.
+TEST(Script, GarbageIsRefusedByLine) {
+  std::vector<std::string> texts = {
+      "99999999999999999999 quit",
+      "1 move 99999999999999999999 1",
+      "1 click -99999999999999999999 0",
+      "1.99999999999999999999 quit",
+      "1e9 quit",
+      std::string("1 quit\0junk", 11),
+      "1 key " + std::string(100'000, 'x'),
+      std::string(100'000, '9') + " quit",
+      "1 \xff\xfe",
+      "\xef\xbb\xbf"
+      "1 quit",  // a byte-order mark before the first time
+      "1 type \xc3\xa9",
+  };
+  std::mt19937 random(19);
+  for (int i = 0; i < 200; ++i) {
+    std::string bytes(1 + random() % 300, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    texts.push_back(bytes);
+  }
+  for (const std::string& text : texts) {
+    std::vector<ScriptCommand> commands;
+    std::string error;
+    if (host::ParseScript(text, commands, error)) continue;  // random bytes may be a comment
+    EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
+    EXPECT_TRUE(commands.empty());
+  }
+  testing_support::TempDir dir;
+  for (std::size_t i = 0; i < 11; ++i) {
+    const auto script = dir.Write("garbage.txt", texts[i]);
+    const auto run = testing_support::RunOndascope("--script '" + script.string() + "'", true);
+    EXPECT_EQ(run.exitCode, 2) << i << ": " << run.text.substr(0, 200);
+    EXPECT_EQ(run.text.rfind("ondascope: ", 0), 0u) << run.text.substr(0, 200);
   }
 }
 

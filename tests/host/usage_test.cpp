@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -53,6 +55,61 @@ TEST(Usage, EveryMistakeIsOneShortLineAndExitCode2) {
     EXPECT_NE(run.text.find(c.says), std::string::npos) << c.arguments << "\n" << run.text;
     EXPECT_EQ(run.text.find('\n'), run.text.size() - 1) << "one line: " << run.text;
     EXPECT_LT(run.text.size(), 300u) << run.text;
+  }
+}
+
+// The words of a shell command that pass `bytes` as one argument, whatever they hold.
+std::string ShellWord(const std::string& bytes) {
+  std::string word = "'";
+  for (const char c : bytes) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+// Garbage on the command line, as a careless script or a fuzzer gives it: random bytes, huge
+// numbers, long words, missing arguments, words that are not UTF-8. Never a crash: exit code 2
+// and a line on the standard error that starts with the program's name.
+TEST(Usage, GarbageEndsWithExitCode2AndAWord) {
+  testing_support::TempDir dir;
+  const std::string wav = " --render " + ShellWord((dir.path() / "x.wav").string());
+  const std::string longWord(100'000, 'x');
+  std::vector<std::string> cases = {
+      "--rate " + ShellWord("\xff\xfe") + wav,
+      "--" + ShellWord("\xff\xfe\xfd"),
+      "--device " + longWord + wav,
+      "--" + longWord,
+      "--card " + ShellWord("sb,port=0x99999999999999999999"),
+      "--card sb,irq=",
+      "--card ,,,,",
+      "--card " + ShellWord("sb,dma=\xff"),
+      "--card " + longWord,
+      "--seconds 1e999" + wav,
+      "--seconds nan" + wav,
+      "--cpu-cost 99999999999999999999999" + wav,
+      "--cpu " + ShellWord("486\xff"),
+      wav + " --tap",
+      "--card",
+      "--cpu",
+      "--line-in",
+      "--info",
+      "--script",
+      "--dos-env",
+      "--dos-env " + ShellWord("\xff=\xfe") + " --dos-child " + ShellWord("\x01\x02"),
+      "-x",
+      "--=",
+  };
+  std::mt19937 random(19);
+  for (int i = 0; i < 12; ++i) {
+    std::string bytes;
+    const int length = 1 + static_cast<int>(random() % 40);
+    for (int b = 0; b < length; ++b) bytes += static_cast<char>(1 + random() % 255);
+    cases.push_back("--" + ShellWord(bytes));
+    cases.push_back("--rate " + ShellWord(bytes) + wav);
+  }
+  for (const std::string& arguments : cases) {
+    const auto run = RunOndascope(arguments, true);
+    const std::string shown = arguments.substr(0, 80);
+    EXPECT_EQ(run.exitCode, host::kUsageExitCode) << shown << "\n" << run.text.substr(0, 300);
+    EXPECT_EQ(run.text.rfind("ondascope: ", 0), 0u) << shown << "\n" << run.text.substr(0, 300);
   }
 }
 

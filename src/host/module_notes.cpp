@@ -1,0 +1,81 @@
+#include "host/module_notes.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "engine/module.h"
+#include "pc/machine.h"
+
+namespace host {
+
+namespace {
+
+bool Digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+std::string_view Text(const std::array<char, 4>& signature) {
+  return std::string_view(signature.data(), signature.size());
+}
+
+// Why the host cannot read a file the machine's DOS could not open.
+std::string WhyNotOpened(const std::filesystem::path& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return "it is a folder";
+  errno = 0;
+  std::FILE* probe = std::fopen(path.c_str(), "rb");
+  if (probe == nullptr) return errno != 0 ? std::strerror(errno) : "it cannot be read";
+  std::fclose(probe);
+  return "it cannot be opened";
+}
+
+}  // namespace
+
+int ChannelsNamedBy(const std::array<char, 4>& signature) {
+  const std::string_view text = Text(signature);
+  if (text == "FLT8" || text == "CD81" || text == "OKTA" || text == "OCTA") return 8;
+  if (text == "CD61") return 6;
+  if (text == "M!K!") return 4;
+  if (Digit(text[0]) && text.substr(1) == "CHN" && text[0] != '0') return text[0] - '0';
+  if (Digit(text[0]) && Digit(text[1]) && (text.substr(2) == "CH" || text.substr(2) == "CN")) {
+    const int channels = (text[0] - '0') * 10 + (text[1] - '0');
+    return channels;
+  }
+  if (text.substr(0, 3) == "TDZ" && Digit(text[3]) && text[3] != '0') return text[3] - '0';
+  return 0;
+}
+
+void SayWhatTheSignatureMeant(std::string_view file, std::ostream& out) {
+  if (!fileSignature.read) return;
+  const int channels = ChannelsNamedBy(fileSignature.bytes);
+  if (channels == 0) return;
+  const std::string_view mark = Text(fileSignature.bytes);
+  out << "ondascope: " << file << ": ";
+  if (channels == 4) {
+    out << "a 31-sample module marked " << mark
+        << "; Ondascope reads a module as 31-sample only when it is marked M.K. or FLT4";
+  } else {
+    out << "a module made for " << channels << (channels == 1 ? " channel" : " channels") << " ("
+        << mark << "); Ondascope plays four-channel modules";
+  }
+  out << ", so it is read as a 15-sample one and will not sound right\n";
+}
+
+void SayModuleRead(std::string_view dosPath) {
+  std::filesystem::path hostPath;
+  const bool known = pc::HasCurrentMachine() &&
+                     pc::CurrentMachine().dos().files().HostPathOf(dosPath, hostPath).ok();
+  const std::string file = known ? hostPath.string() : std::string(dosPath);
+  if (loadError == load_error::kFileNotFound) {
+    std::cerr << "ondascope: " << file << ": cannot be opened ("
+              << (known ? WhyNotOpened(hostPath) : "no such file") << ")\n";
+    return;
+  }
+  SayWhatTheSignatureMeant(file, std::cerr);
+}
+
+}  // namespace host

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <array>
+#include <ostream>
+#include <string_view>
+
+namespace host {
+
+// The channels a signature at offset 1080 names, for the marks that trackers for more (or
+// fewer) channels write there and the four-channel marks other than "M.K." and "FLT4"; 0 for
+// anything else. The loader reads all of them as 15-sample modules.
+int ChannelsNamedBy(const std::array<char, 4>& signature);
+
+// What the last load leaves unsaid about `file` (named as the user knows it), one line on
+// `out`: a module made for other than four channels, or marked so that the loader cannot
+// take it as a 31-sample one. Nothing for the modules the player reads as they were meant.
+void SayWhatTheSignatureMeant(std::string_view file, std::ostream& out);
+
+// The program's report of a module file read (its DOS path): the signature's note, and why a
+// file could not be opened (the panel says nothing of that), on the standard error, with the
+// host's path where the machine knows it.
+void SayModuleRead(std::string_view dosPath);
+
+}  // namespace host
