@@ -1,11 +1,9 @@
 // Outputs the host's file system will not take: a path that cannot be written, and a disk that
 // fills up while a WAV is written. Each run says which file and why, ends with exit code 1,
 // leaves no cut-off file that would pass for a whole one, and loses none of its other outputs.
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -85,15 +83,7 @@ testing_support::ProcessOutput RunWithFileSizeLimit(int blocks, const std::strin
   const TempDir dir;
   const auto wrapper = dir.Write("limited.sh", "trap '' XFSZ\nulimit -f " + std::to_string(blocks) +
                                                    "\nexec " + ONDASCOPE_BINARY + " \"$@\"\n");
-  testing_support::ProcessOutput result;
-  FILE* pipe = ::popen(("bash " + Quoted(wrapper) + " " + arguments + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.text.append(buffer, got);
-  const int status = ::pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  return testing_support::RunCommand("bash " + Quoted(wrapper) + " " + arguments + " 2>&1");
 }
 
 // A WAV cut off where the disk filled: libsndfile reads it, and its header counts exactly the

@@ -12,11 +12,9 @@ struct ProcessOutput {
   std::string text;  // standard output
 };
 
-// Runs the built `ondascope` with the arguments (shell syntax) and collects its output.
-inline ProcessOutput RunOndascope(const std::string& arguments, bool keepStderr = false) {
+// Runs a shell command and collects its standard output and exit code.
+inline ProcessOutput RunCommand(const std::string& command) {
   ProcessOutput result;
-  const std::string command =
-      std::string(ONDASCOPE_BINARY) + " " + arguments + (keepStderr ? " 2>&1" : " 2>/dev/null");
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return result;
   char buffer[4096];
@@ -25,6 +23,12 @@ inline ProcessOutput RunOndascope(const std::string& arguments, bool keepStderr 
   const int status = ::pclose(pipe);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+// Runs the built `ondascope` with the arguments (shell syntax) and collects its output.
+inline ProcessOutput RunOndascope(const std::string& arguments, bool keepStderr = false) {
+  return RunCommand(std::string(ONDASCOPE_BINARY) + " " + arguments +
+                    (keepStderr ? " 2>&1" : " 2>/dev/null"));
 }
 
 }  // namespace testing_support
