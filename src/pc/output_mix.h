@@ -119,8 +119,8 @@ class OutputMix {
   // input. The low-pass moves once a group of samples and goes there in equal steps, so a run of
   // samples is coupled without a chain of dependent steps.
   struct HighPass {
-    static constexpr int kGroup = 64;
-    static constexpr int kGroupShift = 6;
+    static constexpr int kGroup = 256;
+    static constexpr int kGroupShift = 8;
     static constexpr int kShift = 11;     // the low-pass takes 2^-11 of the difference a sample
     static constexpr int kFraction = 12;  // its state in 2^-12 level units
     std::int64_t previous = 0;            // the low-pass a group ago

@@ -196,7 +196,7 @@ ONDASCOPE_AVX2_CLONE void OutputMix::CoupleFrames(std::int16_t* frames, std::siz
     const auto stepRight = static_cast<std::int32_t>(right.FrameStep());
     const auto lowLeft = static_cast<std::int32_t>(left.LowBefore(at));
     const auto lowRight = static_cast<std::int32_t>(right.LowBefore(at));
-    // The low-pass under each lane, before its final shift; it moves by four steps a register.
+    // The low-pass under each lane, before its final shift; four steps on in the next register.
     Lanes low = {lowLeft,
                  lowRight,
                  lowLeft + stepLeft,
@@ -210,28 +210,45 @@ ONDASCOPE_AVX2_CLONE void OutputMix::CoupleFrames(std::int16_t* frames, std::siz
                       kFrames * stepLeft,  kFrames * stepRight};
     Lanes sums = {};
     // Inlined, so that it takes the processor's registers of the clone it is in.
-    const auto couple = [&](Levels & levels) __attribute__((always_inline)) {
+    const auto couple = [&](Levels & levels, const Lanes& under) __attribute__((always_inline)) {
       const Lanes x = __builtin_convertvector(levels, Lanes);
       sums += x;
-      Lanes y = x + direct - (low >> HighPass::kFraction);
+      Lanes y = x + direct - (under >> HighPass::kFraction);
       y = y < kLeast ? kLeast : y;
       y = y > kMost ? kMost : y;
       levels = __builtin_convertvector(y, Levels);
-      low += by;
     };
+    // Two registers a turn: the loop's own work shared by eight frames.
+    Lanes lowAfter = low + by;
+    const Lanes twice = by + by;
     std::int16_t* group = frames + 2 * n;
     int k = 0;
-    for (; k + kFrames <= many; k += kFrames, group += 2 * kFrames) {
+    for (; k + 2 * kFrames <= many; k += 2 * kFrames, group += 4 * kFrames) {
+      Levels first;
+      Levels second;
+      std::memcpy(&first, group, sizeof first);
+      std::memcpy(&second, group + 2 * kFrames, sizeof second);
+      couple(first, low);
+      couple(second, lowAfter);
+      std::memcpy(group, &first, sizeof first);
+      std::memcpy(group + 2 * kFrames, &second, sizeof second);
+      low += twice;
+      lowAfter += twice;
+    }
+    if (k + kFrames <= many) {
       Levels levels;
       std::memcpy(&levels, group, sizeof levels);
-      couple(levels);
+      couple(levels, low);
       std::memcpy(group, &levels, sizeof levels);
+      low = lowAfter;
+      k += kFrames;
+      group += 2 * kFrames;
     }
     if (k < many) {
       const auto in = static_cast<std::size_t>(2 * (many - k));
       Levels levels = {};
       std::memcpy(&levels, group, in * sizeof(std::int16_t));
-      couple(levels);
+      couple(levels, low);
       std::memcpy(group, &levels, in * sizeof(std::int16_t));
     }
     left.sum += sums[0] + sums[2] + sums[4] + sums[6];
