@@ -116,21 +116,26 @@ class OutputMix {
   };
   // The amplifier's input coupling, a one-pole high-pass: the signal less its low-pass, whose
   // time constant of 2,048 samples (42.7 ms, a corner of 3.7 Hz) is that of 2.2 µF into a 20 kΩ
-  // input. The low-pass moves once a group of samples and is interpolated between its last two
-  // values, so a run of samples is coupled without a chain of dependent steps.
+  // input. The low-pass moves once a group of samples and goes there in equal steps, so a run of
+  // samples is coupled without a chain of dependent steps.
   struct HighPass {
-    static constexpr int kGroup = 8;
-    static constexpr int kGroupShift = 3;
+    static constexpr int kGroup = 256;
+    static constexpr int kGroupShift = 8;
     static constexpr int kShift = 11;     // the low-pass takes 2^-11 of the difference a sample
     static constexpr int kFraction = 12;  // its state in 2^-12 level units
     std::int64_t previous = 0;            // the low-pass a group ago
     std::int64_t current = 0;             // the low-pass now
     std::int64_t sum = 0;                 // the group's samples so far
     int phase = 0;
-    // The low-pass under sample `at` of the group under way, in level units.
+    // The low-pass goes from one value to the next a frame at a time, by the same step.
+    std::int64_t FrameStep() const { return (current - previous) >> kGroupShift; }
+    // The low-pass under sample `at` of the group under way, before its final shift (with the
+    // half that rounds it), and in level units.
+    std::int64_t LowBefore(int at) const {
+      return previous + (1 << (kFraction - 1)) + FrameStep() * at;
+    }
     std::int32_t LowAt(int at) const {
-      const std::int64_t low = previous + (((current - previous) * at) >> kGroupShift);
-      return static_cast<std::int32_t>((low + (1 << (kFraction - 1))) >> kFraction);
+      return static_cast<std::int32_t>(LowBefore(at) >> kFraction);
     }
     void EndGroup() {
       previous = current;

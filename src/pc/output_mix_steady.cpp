@@ -161,58 +161,106 @@ bool OutputMix::OthersSteady(int other) const {
 ONDASCOPE_AVX2_CLONE void OutputMix::CoupleFrames(std::int16_t* frames, std::size_t count,
                                                   std::int32_t directLeft,
                                                   std::int32_t directRight) {
+  // Four frames, left and right, in one register: eight 32-bit lanes, or eight 16-bit ones.
+  using Lanes = std::int32_t __attribute__((vector_size(32)));
+  using Levels = std::int16_t __attribute__((vector_size(16)));
+  constexpr int kFrames = 4;
   HighPass& left = highPass_[0];
   HighPass& right = highPass_[1];
   constexpr int kGroup = HighPass::kGroup;
-  // Both sides are stepped together, so they are always at the same place of their groups.
-  const auto one = [&](std::size_t n) {
-    frames[2 * n] = Clip(static_cast<std::int64_t>(left.Step(frames[2 * n])) + directLeft);
-    frames[2 * n + 1] =
-        Clip(static_cast<std::int64_t>(right.Step(frames[2 * n + 1])) + directRight);
-  };
-  std::size_t n = 0;
-  while (n < count && left.phase != 0) one(n++);
-  // The frames are 16-bit levels: with a low-pass this small, LowAt's arithmetic fits 32 bits
-  // (the difference of its two values times seven included).
-  constexpr std::int64_t kSmall = std::int64_t{1} << 27;
+  // The frames are 16-bit levels, which keep the low-pass within 2^27 and its step a frame
+  // small: the running sum of its steps over a group fits 32 bits.
   const auto small = [](const HighPass& f) {
-    return f.previous > -kSmall && f.previous < kSmall && f.current > -kSmall && f.current < kSmall;
+    constexpr std::int64_t kLow = std::int64_t{1} << 28;
+    return f.previous > -kLow && f.previous < kLow && f.current > -kLow && f.current < kLow;
   };
-  constexpr std::int32_t kHalf = 1 << (HighPass::kFraction - 1);
-  for (; n + kGroup <= count && small(left) && small(right); n += kGroup) {
-    std::int32_t shift[2 * kGroup];
-    const auto fromLeft = static_cast<std::int32_t>(left.previous) + kHalf;
-    const auto fromRight = static_cast<std::int32_t>(right.previous) + kHalf;
-    const auto byLeft = static_cast<std::int32_t>(left.current - left.previous);
-    const auto byRight = static_cast<std::int32_t>(right.current - right.previous);
-    std::int32_t movedLeft = 0;  // by × k, added up rather than multiplied
-    std::int32_t movedRight = 0;
-    for (int k = 0; k < kGroup; ++k) {
-      shift[2 * k] =
-          directLeft - ((fromLeft + (movedLeft >> HighPass::kGroupShift)) >> HighPass::kFraction);
-      shift[2 * k + 1] = directRight - ((fromRight + (movedRight >> HighPass::kGroupShift)) >>
-                                        HighPass::kFraction);
-      movedLeft += byLeft;
-      movedRight += byRight;
+  const Lanes direct = {directLeft, directRight, directLeft, directRight,
+                        directLeft, directRight, directLeft, directRight};
+  const Lanes kLeast = Lanes{} - 32768;
+  const Lanes kMost = Lanes{} + 32767;
+  std::size_t n = 0;
+  while (n < count) {
+    if (!small(left) || !small(right)) {  // never with 16-bit levels; exact all the same
+      frames[2 * n] = Clip(static_cast<std::int64_t>(left.Step(frames[2 * n])) + directLeft);
+      frames[2 * n + 1] =
+          Clip(static_cast<std::int64_t>(right.Step(frames[2 * n + 1])) + directRight);
+      ++n;
+      continue;
     }
-    std::int16_t* const group = frames + 2 * n;
-    // The sums stay in registers (indexing them by side would go through memory each frame).
-    std::int32_t sumLeft = 0;
-    std::int32_t sumRight = 0;
-    for (int k = 0; k < kGroup; ++k) {
-      const std::int32_t l = group[2 * k];
-      const std::int32_t r = group[2 * k + 1];
-      sumLeft += l;
-      sumRight += r;
-      group[2 * k] = static_cast<std::int16_t>(std::clamp(l + shift[2 * k], -32768, 32767));
-      group[2 * k + 1] = static_cast<std::int16_t>(std::clamp(r + shift[2 * k + 1], -32768, 32767));
+    // Both sides are stepped together, so they are always at the same place of their groups:
+    // the frames up to the end of the group under way, or of the call, four at a time; fewer
+    // go through a padded copy, whose zeros add nothing to the sums.
+    const int at = left.phase;
+    const int many = static_cast<int>(std::min<std::size_t>(kGroup - at, count - n));
+    const auto stepLeft = static_cast<std::int32_t>(left.FrameStep());
+    const auto stepRight = static_cast<std::int32_t>(right.FrameStep());
+    const auto lowLeft = static_cast<std::int32_t>(left.LowBefore(at));
+    const auto lowRight = static_cast<std::int32_t>(right.LowBefore(at));
+    // The low-pass under each lane, before its final shift; four steps on in the next register.
+    Lanes low = {lowLeft,
+                 lowRight,
+                 lowLeft + stepLeft,
+                 lowRight + stepRight,
+                 lowLeft + 2 * stepLeft,
+                 lowRight + 2 * stepRight,
+                 lowLeft + 3 * stepLeft,
+                 lowRight + 3 * stepRight};
+    const Lanes by = {kFrames * stepLeft,  kFrames * stepRight, kFrames * stepLeft,
+                      kFrames * stepRight, kFrames * stepLeft,  kFrames * stepRight,
+                      kFrames * stepLeft,  kFrames * stepRight};
+    Lanes sums = {};
+    // Inlined, so that it takes the processor's registers of the clone it is in.
+    const auto couple = [&](Levels & levels, const Lanes& under) __attribute__((always_inline)) {
+      const Lanes x = __builtin_convertvector(levels, Lanes);
+      sums += x;
+      Lanes y = x + direct - (under >> HighPass::kFraction);
+      y = y < kLeast ? kLeast : y;
+      y = y > kMost ? kMost : y;
+      levels = __builtin_convertvector(y, Levels);
+    };
+    // Two registers a turn: the loop's own work shared by eight frames.
+    Lanes lowAfter = low + by;
+    const Lanes twice = by + by;
+    std::int16_t* group = frames + 2 * n;
+    int k = 0;
+    for (; k + 2 * kFrames <= many; k += 2 * kFrames, group += 4 * kFrames) {
+      Levels first;
+      Levels second;
+      std::memcpy(&first, group, sizeof first);
+      std::memcpy(&second, group + 2 * kFrames, sizeof second);
+      couple(first, low);
+      couple(second, lowAfter);
+      std::memcpy(group, &first, sizeof first);
+      std::memcpy(group + 2 * kFrames, &second, sizeof second);
+      low += twice;
+      lowAfter += twice;
     }
-    left.sum = sumLeft;
-    right.sum = sumRight;
-    left.EndGroup();
-    right.EndGroup();
+    if (k + kFrames <= many) {
+      Levels levels;
+      std::memcpy(&levels, group, sizeof levels);
+      couple(levels, low);
+      std::memcpy(group, &levels, sizeof levels);
+      low = lowAfter;
+      k += kFrames;
+      group += 2 * kFrames;
+    }
+    if (k < many) {
+      const auto in = static_cast<std::size_t>(2 * (many - k));
+      Levels levels = {};
+      std::memcpy(&levels, group, in * sizeof(std::int16_t));
+      couple(levels, low);
+      std::memcpy(group, &levels, in * sizeof(std::int16_t));
+    }
+    left.sum += sums[0] + sums[2] + sums[4] + sums[6];
+    right.sum += sums[1] + sums[3] + sums[5] + sums[7];
+    left.phase += many;
+    right.phase += many;
+    if (left.phase == kGroup) {
+      left.EndGroup();
+      right.EndGroup();
+    }
+    n += static_cast<std::size_t>(many);
   }
-  while (n < count) one(n++);  // the tail, or a low-pass beyond 32 bits
 }
 
 std::size_t OutputMix::RunSteady(SourceId left, SourceId right, std::span<const TimeNs> times,
