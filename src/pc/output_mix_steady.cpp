@@ -174,8 +174,11 @@ ONDASCOPE_AVX2_CLONE void OutputMix::CoupleFrames(std::int16_t* frames, std::siz
     constexpr std::int64_t kLow = std::int64_t{1} << 28;
     return f.previous > -kLow && f.previous < kLow && f.current > -kLow && f.current < kLow;
   };
-  const Lanes direct = {directLeft, directRight, directLeft, directRight,
-                        directLeft, directRight, directLeft, directRight};
+  // A pair of values, one a side, in every frame of a register.
+  const Lanes kLeft = {1, 0, 1, 0, 1, 0, 1, 0};
+  const Lanes kRight = {0, 1, 0, 1, 0, 1, 0, 1};
+  const Lanes direct = kLeft * directLeft + kRight * directRight;
+  const Lanes kPlace = {0, 0, 1, 1, 2, 2, 3, 3};  // each lane's frame in its register
   const Lanes kLeast = Lanes{} - 32768;
   const Lanes kMost = Lanes{} + 32767;
   std::size_t n = 0;
@@ -188,26 +191,14 @@ ONDASCOPE_AVX2_CLONE void OutputMix::CoupleFrames(std::int16_t* frames, std::siz
       continue;
     }
     // Both sides are stepped together, so they are always at the same place of their groups:
-    // the frames up to the end of the group under way, or of the call, four at a time; fewer
-    // go through a padded copy, whose zeros add nothing to the sums.
+    // the frames up to the end of the group under way, or of the call, in one go.
     const int at = left.phase;
     const int many = static_cast<int>(std::min<std::size_t>(kGroup - at, count - n));
-    const auto stepLeft = static_cast<std::int32_t>(left.FrameStep());
-    const auto stepRight = static_cast<std::int32_t>(right.FrameStep());
-    const auto lowLeft = static_cast<std::int32_t>(left.LowBefore(at));
-    const auto lowRight = static_cast<std::int32_t>(right.LowBefore(at));
-    // The low-pass under each lane, before its final shift; four steps on in the next register.
-    Lanes low = {lowLeft,
-                 lowRight,
-                 lowLeft + stepLeft,
-                 lowRight + stepRight,
-                 lowLeft + 2 * stepLeft,
-                 lowRight + 2 * stepRight,
-                 lowLeft + 3 * stepLeft,
-                 lowRight + 3 * stepRight};
-    const Lanes by = {kFrames * stepLeft,  kFrames * stepRight, kFrames * stepLeft,
-                      kFrames * stepRight, kFrames * stepLeft,  kFrames * stepRight,
-                      kFrames * stepLeft,  kFrames * stepRight};
+    const Lanes step = kLeft * static_cast<std::int32_t>(left.FrameStep()) +
+                       kRight * static_cast<std::int32_t>(right.FrameStep());
+    // The low-pass under each lane, before its final shift.
+    Lanes low = kLeft * static_cast<std::int32_t>(left.LowBefore(at)) +
+                kRight * static_cast<std::int32_t>(right.LowBefore(at)) + step * kPlace;
     Lanes sums = {};
     // Inlined, so that it takes the processor's registers of the clone it is in.
     const auto couple = [&](Levels & levels, const Lanes& under) __attribute__((always_inline)) {
@@ -218,9 +209,9 @@ ONDASCOPE_AVX2_CLONE void OutputMix::CoupleFrames(std::int16_t* frames, std::siz
       y = y > kMost ? kMost : y;
       levels = __builtin_convertvector(y, Levels);
     };
-    // Two registers a turn: the loop's own work shared by eight frames.
-    Lanes lowAfter = low + by;
-    const Lanes twice = by + by;
+    // Two registers a turn, the loop's own work shared by eight frames; the rest one register
+    // at a time through a padded copy, whose zeros add nothing to the sums.
+    const Lanes by = step * kFrames;
     std::int16_t* group = frames + 2 * n;
     int k = 0;
     for (; k + 2 * kFrames <= many; k += 2 * kFrames, group += 4 * kFrames) {
@@ -229,23 +220,13 @@ ONDASCOPE_AVX2_CLONE void OutputMix::CoupleFrames(std::int16_t* frames, std::siz
       std::memcpy(&first, group, sizeof first);
       std::memcpy(&second, group + 2 * kFrames, sizeof second);
       couple(first, low);
-      couple(second, lowAfter);
+      couple(second, low + by);
       std::memcpy(group, &first, sizeof first);
       std::memcpy(group + 2 * kFrames, &second, sizeof second);
-      low += twice;
-      lowAfter += twice;
+      low += by + by;
     }
-    if (k + kFrames <= many) {
-      Levels levels;
-      std::memcpy(&levels, group, sizeof levels);
-      couple(levels, low);
-      std::memcpy(group, &levels, sizeof levels);
-      low = lowAfter;
-      k += kFrames;
-      group += 2 * kFrames;
-    }
-    if (k < many) {
-      const auto in = static_cast<std::size_t>(2 * (many - k));
+    for (; k < many; k += kFrames, group += 2 * kFrames, low += by) {
+      const auto in = static_cast<std::size_t>(2 * std::min(kFrames, many - k));
       Levels levels = {};
       std::memcpy(&levels, group, in * sizeof(std::int16_t));
       couple(levels, low);
