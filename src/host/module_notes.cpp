@@ -22,7 +22,8 @@ std::string_view Text(const std::array<char, 4>& signature) {
   return std::string_view(signature.data(), signature.size());
 }
 
-// Why the host cannot read a file the machine's DOS could not open.
+}  // namespace
+
 std::string WhyNotOpened(const std::filesystem::path& path) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) return "it is a folder";
@@ -33,7 +34,14 @@ std::string WhyNotOpened(const std::filesystem::path& path) {
   return "it cannot be opened";
 }
 
-}  // namespace
+std::optional<std::filesystem::path> HostPathOf(std::string_view dosPath) {
+  std::filesystem::path hostPath;
+  if (!pc::HasCurrentMachine() ||
+      !pc::CurrentMachine().dos().files().HostPathOf(dosPath, hostPath).ok()) {
+    return std::nullopt;
+  }
+  return hostPath;
+}
 
 int ChannelsNamedBy(const std::array<char, 4>& signature) {
   const std::string_view text = Text(signature);
@@ -66,13 +74,11 @@ void SayWhatTheSignatureMeant(std::string_view file, std::ostream& out) {
 }
 
 void SayModuleRead(std::string_view dosPath) {
-  std::filesystem::path hostPath;
-  const bool known = pc::HasCurrentMachine() &&
-                     pc::CurrentMachine().dos().files().HostPathOf(dosPath, hostPath).ok();
-  const std::string file = known ? hostPath.string() : std::string(dosPath);
+  const auto hostPath = HostPathOf(dosPath);
+  const std::string file = hostPath ? hostPath->string() : std::string(dosPath);
   if (loadError == load_error::kFileNotFound) {
     std::cerr << "ondascope: " << file << ": cannot be opened ("
-              << (known ? WhyNotOpened(hostPath) : "no such file") << ")\n";
+              << (hostPath ? WhyNotOpened(*hostPath) : "no such file") << ")\n";
     return;
   }
   SayWhatTheSignatureMeant(file, std::cerr);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 namespace host {
@@ -15,6 +18,11 @@ int ChannelsNamedBy(const std::array<char, 4>& signature);
 // `out`: a module made for other than four channels, or marked so that the loader cannot
 // take it as a 31-sample one. Nothing for the modules the player reads as they were meant.
 void SayWhatTheSignatureMeant(std::string_view file, std::ostream& out);
+
+// Why the host cannot read a file the machine's DOS could not open.
+std::string WhyNotOpened(const std::filesystem::path& path);
+// The host file a DOS path of the current machine names, when there is one.
+std::optional<std::filesystem::path> HostPathOf(std::string_view dosPath);
 
 // The program's report of a module file read (its DOS path): the signature's note, and why a
 // file could not be opened (the panel says nothing of that), on the standard error, with the

@@ -228,6 +228,34 @@ TEST(Video, ARenderWithoutSecondsEndsWithTheSong) {
   EXPECT_LT(facts.seconds, 5.0);
 }
 
+// With several files the panel plays them one after another and the clip ends with the last;
+// a file that holds no module is stepped over with a word, and without any module nothing is
+// written.
+TEST(Video, ARenderPlaysItsFilesInTurnAndSkipsWhatIsNoModule) {
+  TempDir dir;
+  testing_support::ModFile song;
+  song.samples[0].lengthWords = 512;
+  song.cells.push_back({0, 0, 0, 1, 428, 0xF, 0x01});
+  const fs::path mod = dir.Write("short.mod", song.Bytes());
+  const fs::path text = dir.Write("notes.mod", "not a module");
+  const fs::path video = dir.path() / "clip.mkv";
+  const fs::path wav = dir.path() / "clip.wav";
+  const std::string render = "--render " + Quoted(wav) + " --video " + Quoted(video) + " ";
+
+  auto run = RunOndascope(render + Quoted(text), true);
+  EXPECT_EQ(run.exitCode, 3) << run.text;
+  EXPECT_NE(run.text.find("notes.mod: not a module"), std::string::npos) << run.text;
+  EXPECT_FALSE(fs::exists(video));
+  EXPECT_FALSE(fs::exists(wav));
+
+  run = RunOndascope(render + Quoted(mod), true);
+  ASSERT_EQ(run.exitCode, 0) << run.text;
+  const double one = ReadVideoFacts(video).seconds;
+  run = RunOndascope(render + Quoted(mod) + " " + Quoted(text) + " " + Quoted(mod), true);
+  EXPECT_EQ(run.exitCode, 3) << run.text;
+  EXPECT_NEAR(ReadVideoFacts(video).seconds, one + 1.28, 0.2);
+}
+
 TEST(VideoFormat, TheExtensionChoosesTheCodecs) {
   EXPECT_EQ(host::FindVideoFormat("a.mp4")->videoCodec, "libx264");
   EXPECT_EQ(host::FindVideoFormat("A.MP4")->audioCodec, "aac");
