@@ -81,8 +81,8 @@ bool IsSeparator(char c) {
 }  // namespace
 
 DosFileSystem::~DosFileSystem() {
-  for (int& handle : handles_) {
-    if (handle != 0) ::close(handle - 1);
+  for (const OpenFile& file : handles_) {
+    if (file.descriptor >= 0) ::close(file.descriptor);
   }
 }
 
@@ -98,6 +98,16 @@ void DosFileSystem::AddEmptyDrive(std::uint8_t drive) {
 
 void DosFileSystem::AddNameBinding(fs::path hostDirectory, NameBinding binding) {
   bindings_.emplace_back(std::move(hostDirectory), std::move(binding));
+}
+
+void DosFileSystem::PresentFile(const fs::path& hostFile, std::span<const std::uint8_t> bytes) {
+  presented_ = PresentedFile{hostFile.parent_path(), hostFile.filename().string(), bytes};
+}
+
+bool DosFileSystem::IsPresented(const fs::path& hostDirectory, const std::string& hostName) const {
+  if (!presented_ || hostName != presented_->name) return false;
+  std::error_code error;
+  return fs::equivalent(hostDirectory, presented_->directory, error);
 }
 
 std::vector<NameBinding> DosFileSystem::BindingsFor(const fs::path& hostDirectory) const {
@@ -322,9 +332,15 @@ DosResult DosFileSystem::Open(std::string_view path, std::uint8_t accessMode) {
   if (!result.ok()) return result;
   const HostStat st = StatHost(host);
   if (!st.regular) return DosResult::Fail(dos_error::kAccessDenied);
-  if (access != 0 && st.readOnly) return DosResult::Fail(dos_error::kAccessDenied);
-  auto slot = std::find(handles_.begin() + kFirstFileHandle, handles_.end(), 0);
+  const bool presented = IsPresented(host.parent_path(), host.filename().string());
+  if (access != 0 && (st.readOnly || presented)) return DosResult::Fail(dos_error::kAccessDenied);
+  auto slot = std::find_if(handles_.begin() + kFirstFileHandle, handles_.end(),
+                           [](const OpenFile& file) { return !file.Open(); });
   if (slot == handles_.end()) return DosResult::Fail(dos_error::kTooManyOpenFiles);
+  if (presented) {
+    *slot = OpenFile{-1, true, 0};
+    return DosResult::Ok(static_cast<std::uint32_t>(slot - handles_.begin()));
+  }
   const int flags = (access == 0   ? O_RDONLY
                      : access == 1 ? O_WRONLY
                                    : O_RDWR) |
@@ -333,26 +349,35 @@ DosResult DosFileSystem::Open(std::string_view path, std::uint8_t accessMode) {
   if (descriptor < 0) {
     return DosResult::Fail(errno == ENOENT ? dos_error::kFileNotFound : dos_error::kAccessDenied);
   }
-  *slot = descriptor + 1;
+  *slot = OpenFile{descriptor, false, 0};
   return DosResult::Ok(static_cast<std::uint32_t>(slot - handles_.begin()));
 }
 
 bool DosFileSystem::IsOpen(std::uint16_t handle) const {
-  return handle >= kFirstFileHandle && handle < kMaxHandles && handles_[handle] != 0;
+  return handle >= kFirstFileHandle && handle < kMaxHandles && handles_[handle].Open();
 }
 
 DosResult DosFileSystem::Close(std::uint16_t handle) {
   if (!IsOpen(handle)) return DosResult::Fail(dos_error::kInvalidHandle);
-  ::close(handles_[handle] - 1);
-  handles_[handle] = 0;
+  if (handles_[handle].descriptor >= 0) ::close(handles_[handle].descriptor);
+  handles_[handle] = OpenFile{};
   return DosResult::Ok();
 }
 
 DosResult DosFileSystem::Read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count) {
   if (!IsOpen(handle)) return DosResult::Fail(dos_error::kInvalidHandle);
+  OpenFile& file = handles_[handle];
+  if (file.presented) {
+    const std::span<const std::uint8_t> bytes = presented_->bytes;
+    const std::size_t at = std::min<std::size_t>(file.position, bytes.size());
+    const std::size_t got = std::min<std::size_t>(count, bytes.size() - at);
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), got, buffer);
+    file.position += got;
+    return DosResult::Ok(static_cast<std::uint32_t>(got));
+  }
   std::size_t total = 0;
   while (total < count) {
-    const ssize_t got = ::read(handles_[handle] - 1, buffer + total, count - total);
+    const ssize_t got = ::read(file.descriptor, buffer + total, count - total);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0)
       return total > 0 ? DosResult::Ok(static_cast<std::uint32_t>(total))
@@ -366,8 +391,9 @@ DosResult DosFileSystem::Read(std::uint16_t handle, std::uint8_t* buffer, std::u
 DosResult DosFileSystem::Write(std::uint16_t handle, const std::uint8_t* buffer,
                                std::uint16_t count) {
   if (!IsOpen(handle)) return DosResult::Fail(dos_error::kInvalidHandle);
+  if (handles_[handle].presented) return DosResult::Fail(dos_error::kAccessDenied);
   statCache_.stats.clear();
-  const ssize_t put = ::write(handles_[handle] - 1, buffer, count);
+  const ssize_t put = ::write(handles_[handle].descriptor, buffer, count);
   if (put < 0) return DosResult::Fail(dos_error::kAccessDenied);
   return DosResult::Ok(static_cast<std::uint32_t>(put));
 }
@@ -375,8 +401,20 @@ DosResult DosFileSystem::Write(std::uint16_t handle, const std::uint8_t* buffer,
 DosResult DosFileSystem::Seek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset) {
   if (!IsOpen(handle)) return DosResult::Fail(dos_error::kInvalidHandle);
   if (origin > 2) return DosResult::Fail(dos_error::kInvalidFunction);
+  OpenFile& file = handles_[handle];
+  if (file.presented) {
+    const std::int64_t base = origin == 0   ? 0
+                              : origin == 1 ? std::int64_t{file.position}
+                                            : static_cast<std::int64_t>(presented_->bytes.size());
+    const std::int64_t position = base + offset;
+    if (position < 0 || position > 0xFFFFFFFF) {
+      return DosResult::Fail(dos_error::kInvalidFunction);
+    }
+    file.position = static_cast<std::uint32_t>(position);
+    return DosResult::Ok(file.position);
+  }
   const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
-  const off_t position = ::lseek(handles_[handle] - 1, offset, whence);
+  const off_t position = ::lseek(file.descriptor, offset, whence);
   if (position < 0) return DosResult::Fail(dos_error::kInvalidFunction);
   return DosResult::Ok(static_cast<std::uint32_t>(position));
 }
@@ -437,8 +475,12 @@ DosResult DosFileSystem::FindFirst(std::string_view pattern, std::uint8_t attrib
     if (cached == statCache_.stats.end()) {
       cached = statCache_.stats.emplace(entry.hostName, folder.Stat(entry.hostName)).first;
     }
-    const HostStat& st = cached->second;
+    HostStat st = cached->second;
     if (!st.exists) continue;
+    if (IsPresented(directory, entry.hostName)) {
+      st.size = static_cast<std::uint32_t>(presented_->bytes.size());
+      st.readOnly = true;
+    }
     admit(entry.dosName, AttributesOf(entry.hostName, st), st);
   }
   if (data.pending.empty()) {

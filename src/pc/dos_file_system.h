@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,7 +30,8 @@ struct HostStat {
 };
 
 // DOS's view of the host's files: drive letters map to host folders, names are shown as 8.3
-// names (dos_names.h), lookups ignore case. Handles are host file descriptors.
+// names (dos_names.h), lookups ignore case. A handle holds a host file descriptor, or reads the
+// presented file.
 class DosFileSystem {
  public:
   static constexpr int kFirstFileHandle = 5;  // 0..4 are the standard devices
@@ -45,6 +47,10 @@ class DosFileSystem {
   void AddEmptyDrive(std::uint8_t drive);
   // Host files in `hostDirectory` named after `binding.hostStem` get the program's DOS name.
   void AddNameBinding(std::filesystem::path hostDirectory, NameBinding binding);
+  // Through DOS, the host file reads as `bytes` (which outlive the file system; no host file is
+  // written), read only: the program file, whose data the executable carries where strip
+  // leaves it.
+  void PresentFile(const std::filesystem::path& hostFile, std::span<const std::uint8_t> bytes);
   // Makes the drive and directory holding `hostDirectory` current, as DOS was left at start.
   bool SetCurrentFromHost(const std::filesystem::path& hostDirectory);
 
@@ -101,13 +107,27 @@ class DosFileSystem {
   DosResult Resolve(const ParsedPath& path, std::size_t count, bool lastIsFile,
                     std::filesystem::path& out) const;
   std::vector<NameBinding> BindingsFor(const std::filesystem::path& hostDirectory) const;
+  bool IsPresented(const std::filesystem::path& hostDirectory, const std::string& hostName) const;
 
   std::vector<Drive> drives_;
   std::uint8_t currentDrive_ = 2;
   std::vector<std::pair<std::filesystem::path, NameBinding>> bindings_;
+  struct PresentedFile {
+    std::filesystem::path directory;
+    std::string name;
+    std::span<const std::uint8_t> bytes;
+  };
+  std::optional<PresentedFile> presented_;
   // The aliases given so far, by host directory (host name to DOS name).
   mutable std::map<std::filesystem::path, std::map<std::string, std::string>> aliases_;
-  std::array<int, kMaxHandles> handles_{};  // host descriptors + 1; 0 = free
+  // A handle reads a host file, or the presented bytes.
+  struct OpenFile {
+    int descriptor = -1;
+    bool presented = false;
+    std::uint32_t position = 0;  // in the presented bytes
+    bool Open() const { return descriptor >= 0 || presented; }
+  };
+  std::array<OpenFile, kMaxHandles> handles_{};
   // The status of a folder's entries, kept for a second: the file selector searches a folder
   // twice at once, and a folder of thousands of files costs a status call for each entry. A
   // write through DOS forgets it; a change from outside shows within the second.
