@@ -500,4 +500,32 @@ TEST(SelectorLoadingStuckDevice, TheMainLoopGoesOnWithoutBlocks) {
   playing = false;
 }
 
+// A real card whose blocks never come: it answers on DMA 3 while the program, which finds only
+// the first channels, programs DMA 1. Help (F1, and F1 again), the selector (F3, Esc) open and
+// close within seconds of machine time; each step of the scroll used to wait out thousands of
+// halts, a BIOS tick each.
+TEST(SelectorLoadingStuckDevice, TheDialogsOpenAndCloseOnACardThatGivesNoBlocks) {
+  pc::SoundBlasterConfig card;
+  card.model = pc::SoundBlasterModel::kSb;
+  card.dma8 = 3;
+  Player player(card);
+  player.Write("A.MOD", ToneSong({{428, 339, 285, 214}}));
+  startRequest.playDevice = SoundBlaster;
+  player.Start({"C:\\A.MOD"});
+  startRequest = StartRequest{};
+  ASSERT_TRUE(playing);
+  ASSERT_EQ(playback.startedDevice, SoundBlaster);
+  const pc::TimeNs start = player.machine().clock().Now();
+  player.Key(0, pc::scan::kF1);
+  EXPECT_EQ(coreState.openDialog, kHelpDialog);
+  EXPECT_EQ(scrollTop, 330);
+  player.Key(0, pc::scan::kF1);
+  EXPECT_EQ(coreState.openDialog, kNoDialog);
+  SelectorUser user(player.machine());
+  user.Key(0x1B, pc::scan::kEsc);
+  player.Key(0, kScanF3);
+  EXPECT_TRUE(user.Done());
+  EXPECT_LT(player.machine().clock().Now() - start, 30 * pc::kNsPerSecond);
+}
+
 }  // namespace
