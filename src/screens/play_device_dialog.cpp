@@ -56,10 +56,13 @@ void DrawPlayDevice() {
 
 void FollowRate(std::uint16_t rate) {
   PlayDeviceDialog& d = playDeviceDialog;
+  // Every rate shown comes here, 5,000 Hz too: the slider's own must be taken at any rate, or
+  // the next one from the keys is not followed.
   if (d.rateFromSlider) {
     d.rateFromSlider = false;
     return;
   }
+  if (rate <= kLowestRate) return;
   d.ratePosition = d.shownPosition = RatePosition(rate);
   MouseHide();
   SetSliderValue(d.ratePosition, d.rate);

@@ -107,6 +107,15 @@ TEST(PlayDeviceDialog, TheRateFollowsTheKnobAndTheKnobFollowsTheRateKeys) {
   settings.mixingRate = 48000;  // beyond the slider's top
   p.RunFor(100'000'000);
   EXPECT_EQ(SliderValue(playDeviceDialog.rate), 63);
+  // The knob itself at the bottom sets 5,000 Hz, which the knob does not follow; "+" after it
+  // must move the knob again.
+  p.Drag(353, RateKnobRow(63), RateKnobRow(0) + 10);
+  ASSERT_EQ(settings.mixingRate, 5000);
+  p.RunFor(100'000'000);
+  p.Key('+');
+  p.RunFor(100'000'000);
+  EXPECT_EQ(settings.mixingRate, 6000);
+  EXPECT_EQ(SliderValue(playDeviceDialog.rate), 1);
 }
 
 TEST(PlayDeviceDialog, OkGivesTheAreaBackAndARedrawNeverRegistersItsButtonTwice) {
