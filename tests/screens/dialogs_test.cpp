@@ -215,6 +215,10 @@ TEST(ConfigurationDialog, MiscOptionsAndThePolicyTakeEffectAtOnce) {
   EXPECT_EQ(settings.loopSong, 1);
   p.HeldClick(160, 685 + 5 + 8);  // "Skip always"
   EXPECT_EQ(settings.defectivePolicy, 0);
+  // Both lists have 16-row lines (the caption between them selects the font, 14 rows high).
+  EXPECT_EQ(configurationDialog.options.lineHeight, 16);
+  EXPECT_EQ(configurationDialog.policy.lineHeight, 16);
+  EXPECT_EQ(p.Pixel(150, 685 + 3 * 16 + 9), 0) << "the policy list's frame, below its third line";
 }
 
 TEST(ConfigurationDialog, SaveWritesNothingAndReopeningShowsTheSameTabAndEntry) {
