@@ -15,6 +15,7 @@
 #include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "foundation/core_state.h"
+#include "foundation/services.h"
 #include "foundation/settings.h"
 #include "gfx/mouse.h"
 #include "gfx/virtual_screen.h"
@@ -317,6 +318,29 @@ TEST_F(SelectorLoading, TheSpectrumMovesWhileTheSelectorIsOpen) {
     for (int x = 64; x < 576; ++x) changed += a.PixelIndex(x, y) != b.PixelIndex(x, y);
   }
   EXPECT_GT(changed, 0) << "the bars moved between the two pictures";
+}
+
+// The list block comes after the window's four buttons: with room for the list alone (the check
+// before the window passes) the selector is refused with the message, and nothing is lost.
+TEST_F(SelectorLoading, RoomForTheListButNotForItAndTheButtonsIsRefused) {
+  const auto registered = [] {
+    int n = 0;
+    for (ButtonList* node = &buttonList; node != nullptr; node = node->next) ++n;
+    return n;
+  };
+  const int before = registered();
+  for (const std::size_t spare : {std::size_t{0}, std::size_t{40}, std::size_t{63}}) {
+    SCOPED_TRACE(spare);
+    void* hog = PoolAllocate(PoolLargestFree() - kSelectorListBytes - spare);
+    ASSERT_NE(hog, nullptr);
+    const std::size_t seen = boxes_.seen().size();
+    OpenWithF3();
+    PoolFree(hog);
+    EXPECT_EQ(boxes_.seen().size(), seen + 1) << "\"Sorry, not enough memory.\"";
+    EXPECT_EQ(registered(), before);
+    EXPECT_EQ(moduleMask, "C:\\MUSIC\\*.mod");
+    EXPECT_TRUE(playing);
+  }
 }
 
 TEST_F(SelectorLoading, F3IsIgnoredOverThePicture) {
