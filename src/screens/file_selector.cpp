@@ -323,7 +323,7 @@ void ClickDrive(int drive) {
 void HandleMouse() {
   if (ButtonClicked(run.okButton)) run.ok = true;
   if (ButtonClicked(run.cancelButton)) run.cancel = true;
-  if (MouseDown()) {
+  if (TakePress()) {
     std::int16_t mx = 0;
     std::int16_t my = 0;
     MouseGetPosition(mx, my);

@@ -81,6 +81,24 @@ class SelectorUser {
     });
     Release();
   }
+  // A touchpad's tap: the press and its release before the selector's next look.
+  void Tap(int x, int y) {
+    Then([=](pc::Machine& m) {
+      mouseState.lastPressTime = m.bios().Ticks() - 2u * mouseState.doubleClickTicks;
+      m.mouse().Deliver(Input::MoveTo(x, y));
+      m.mouse().Deliver(Input::Press(pc::MouseDriver::kLeft));
+      m.mouse().Deliver(Input::Release(pc::MouseDriver::kLeft));
+    });
+  }
+  // Two taps within the double click's interval; the window may be gone after the second.
+  void DoubleTap(int x, int y) {
+    Tap(x, y);
+    acts_.push_back(Step{[](pc::Machine& m) {
+                           m.mouse().Deliver(Input::Press(pc::MouseDriver::kLeft));
+                           m.mouse().Deliver(Input::Release(pc::MouseDriver::kLeft));
+                         },
+                         false});
+  }
   // The second press chooses; its release comes when the window may be gone.
   void DoubleClick(int x, int y) {
     Click(x, y);
@@ -285,6 +303,18 @@ TEST_F(SelectorLoading, ADoubleClickOnAFileLoadsIt) {
   player_.RunFor(100'000'000);
   ASSERT_TRUE(user_.Done());
   EXPECT_EQ(coreState.currentFileName, "A.MOD");
+}
+
+// Taps as a touchpad gives them: each press is released before the selector looks.
+TEST_F(SelectorLoading, ATapMovesTheHighlightAndADoubleTapLoads) {
+  user_.Tap(kX + 60, RowY(3));  // sub\ highlighted
+  user_.Key(0x0D, pc::scan::kEnter);
+  user_.DoubleTap(kX + 60, RowY(1));  // b.mod
+  OpenWithF3();
+  player_.RunFor(100'000'000);
+  ASSERT_TRUE(user_.Done());
+  EXPECT_EQ(coreState.currentFileName, "B.MOD");
+  EXPECT_TRUE(playing);
 }
 
 TEST_F(SelectorLoading, ADriveWithoutADiskIsReportedAndAnotherCanBeChosen) {
