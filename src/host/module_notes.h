@@ -11,9 +11,10 @@ namespace host {
 // anything else. The loader reads all of them as 15-sample modules.
 int ChannelsNamedBy(const std::array<char, 4>& signature);
 
-// What the last load leaves unsaid about `file` (named as the user knows it), one line on
-// `out`: a module made for other than four channels, or marked so that the loader cannot
-// take it as a 31-sample one. Nothing for the modules the player reads as they were meant.
+// What the last load leaves unsaid about `file` (named as the user knows it: its host path,
+// where an "M.K." file's size is read), one line on `out`: a module made for other than four
+// channels, or marked so that the loader cannot take it as a 31-sample one. Nothing for the
+// modules the player reads as they were meant.
 void SayWhatTheSignatureMeant(std::string_view file, std::ostream& out);
 
 // The program's report of a module file read (its DOS path): the signature's note, and why a

@@ -225,11 +225,20 @@ bool CommandInterpreter::RunProgram(std::string_view word, std::string_view argu
       start = end + 1;
     }
   }
+  // As typed first (a long host name is found too), then as DOS cuts it: "ondascope" runs
+  // ONDASCOP.EXE.
+  std::vector<std::string> typed{name};
+  const std::string cut = CutToDosName(last);
+  if (cut != last) typed.push_back(name.substr(0, name.size() - last.size()) + cut);
+  const bool extension = last.find('.') != std::string::npos;
   std::vector<std::string> names;
-  if (last.find('.') != std::string::npos) {
-    names.push_back(name);
-  } else {
-    names = {name + ".COM", name + ".EXE"};
+  for (const std::string& base : typed) {
+    if (extension) {
+      names.push_back(base);
+    } else {
+      names.push_back(base + ".COM");
+      names.push_back(base + ".EXE");
+    }
   }
   for (const std::string& folder : folders) {
     for (const std::string& candidate : names) {

@@ -89,6 +89,16 @@ bool FitsDosName(std::string_view hostName) {
   return valid(stem) && valid(extension);
 }
 
+std::string CutToDosName(std::string_view name) {
+  const auto dot = name.find('.');
+  std::string cut(name.substr(0, std::min<std::size_t>(dot, 8)));
+  if (dot != std::string_view::npos) {
+    cut += '.';
+    cut += name.substr(dot + 1, 3);
+  }
+  return cut;
+}
+
 std::vector<DosNameEntry> MapDirectoryNames(std::vector<std::string> hostNames,
                                             const std::vector<NameBinding>& bindings,
                                             const std::map<std::string, std::string>& keptAliases) {

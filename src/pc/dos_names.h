@@ -16,6 +16,10 @@ namespace pc {
 // dot with 1..3 more, all of them valid in DOS names.
 bool FitsDosName(std::string_view hostName);
 
+// A typed name as DOS reads it: the part before the first dot cut to 8 characters, the part
+// after it to 3 ("ONDASCOPE.EXE" is ONDASCOP.EXE).
+std::string CutToDosName(std::string_view name);
+
 std::string ToUpperAscii(std::string_view text);
 std::string ToLowerAscii(std::string_view text);
 

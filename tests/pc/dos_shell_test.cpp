@@ -263,6 +263,29 @@ TEST_F(Interpreter, EachCommandAnswersAsDosWould) {
   }
 }
 
+// DOS cuts a typed name to eight letters (and its extension to three): the program's own long
+// name runs it, as its short one does.
+TEST_F(Interpreter, ATypedNameIsCutToEightLettersAsDosCutsIt) {
+  int runs = 0;
+  t_.machine().dos().exec().AddBuiltIn("C:\\LONGPROG.EXE", [&runs](pc::Machine&, pc::ExecContext&) {
+    ++runs;
+    return std::uint8_t{0};
+  });
+  struct Case {
+    const char* typed;
+    bool runs;
+  };
+  for (const Case& c :
+       {Case{"longprog", true}, Case{"longprogram", true}, Case{"LongProgram.exe", true},
+        Case{"longprog.exec", true}, Case{"longpro", false}, Case{"longprogram.com", false}}) {
+    t_.machine().dos().files().ChangeDirectory("C:\\");
+    const int before = runs;
+    const std::string shown = Session({c.typed});
+    EXPECT_EQ(runs - before, c.runs ? 1 : 0) << c.typed << ":\n" << shown;
+    EXPECT_EQ(shown.find("Bad command") == std::string::npos, c.runs) << c.typed;
+  }
+}
+
 TEST_F(Interpreter, ThePromptEditingAndTheEnvironmentCopy) {
   // Backspace and Esc edit the line before Enter; the screen's copy loses the characters too.
   const std::string shown = Session({"verx\b",
