@@ -98,7 +98,7 @@ std::vector<std::string> PlayableDosPaths(const pc::DosFileSystem& files,
         }
       }
     }
-    if (found.empty()) return {dosPath->back() == '\\' ? *dosPath : *dosPath + "\\"};
+    if (found.empty()) return {*dosPath};
   } else if (IsArchiveFile(hostPath)) {
     found = ArchiveModules(files, hostPath, *dosPath, true);
     if (found.empty()) return {*dosPath};

@@ -18,8 +18,8 @@ namespace host {
 bool IsModuleName(std::string_view name);
 
 // The DOS paths that `hostPath` stands for, in name order:
-// - a folder: its modules and the modules of the archives in it (not of its folders); the
-//   folder itself ending in a backslash when it holds none, so that the program says so;
+// - a folder: its modules and the modules of the archives in it (not of its folders), or the
+//   folder itself when it holds none, as before folders were looked into;
 // - an archive: its modules, or every file it holds when none is named as one, or the archive
 //   itself when it holds nothing (its load fails and says why);
 // - anything else: its DOS path.

@@ -43,9 +43,9 @@ TEST(PlayablePaths, AFolderGivesItsModulesAndThoseOfItsArchivesInNameOrder) {
             (Paths{"C:\\MUSIC\\B.MOD", "C:\\MUSIC\\CPACK~1.ZIP\\IN\\A.MOD",
                    "C:\\MUSIC\\CPACK~1.ZIP\\Z.MOD", "C:\\MUSIC\\DMOD~1.GZ\\D.MOD",
                    "C:\\MUSIC\\MOD~1.AMI"}));
-  // A folder without modules is handed on as a folder, for the program to say so.
+  // A folder without modules is handed on as it is.
   std::filesystem::create_directory(root.path() / "nothing");
-  EXPECT_EQ(PlayableDosPaths(files, root.path() / "nothing"), (Paths{"C:\\NOTHING\\"}));
+  EXPECT_EQ(PlayableDosPaths(files, root.path() / "nothing"), (Paths{"C:\\NOTHING"}));
 }
 
 TEST(PlayablePaths, AnArchiveGivesItsModulesOrElseEveryFileOrElseItself) {
