@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <memory>
 
 namespace pc {
 
@@ -133,6 +134,22 @@ class Reader {
   bool opened_ = false;
 };
 
+// The archive opened with the formats its name promises; null, and `problem` says why, when
+// it cannot be.
+std::unique_ptr<Reader> OpenArchive(const fs::path& path, std::string& problem) {
+  const Ending* ending = EndingOf(path.filename().string());
+  if (ending == nullptr) {
+    problem = "not an archive";
+    return nullptr;
+  }
+  auto reader = std::make_unique<Reader>(path, ending->family);
+  if (!reader->opened()) {
+    problem = reader->Damage();
+    return nullptr;
+  }
+  return reader;
+}
+
 // libarchive reads past a gzip member's checksum without comparing it; zlib compares it, for
 // every member of the file.
 std::string GzipDamage(const fs::path& path, std::size_t limit) {
@@ -189,16 +206,9 @@ bool IsArchiveName(std::string_view hostName) {
 ArchiveCatalog ReadArchiveCatalog(const fs::path& path, std::size_t limit,
                                   std::size_t mostEntries) {
   ArchiveCatalog catalog;
-  const Ending* ending = EndingOf(path.filename().string());
-  if (ending == nullptr) {
-    catalog.problem = "not an archive";
-    return catalog;
-  }
-  Reader reader(path, ending->family);
-  if (!reader.opened()) {
-    catalog.problem = reader.Damage();
-    return catalog;
-  }
+  const std::unique_ptr<Reader> opened = OpenArchive(path, catalog.problem);
+  if (!opened) return catalog;
+  Reader& reader = *opened;
   archive_entry* header = nullptr;
   for (std::size_t index = 0; reader.Next(header, catalog.problem); ++index) {
     if (catalog.entries.size() == mostEntries) {
@@ -239,17 +249,10 @@ ArchiveCatalog ReadArchiveCatalog(const fs::path& path, std::size_t limit,
 
 ArchiveExtract ExtractArchiveEntry(const fs::path& path, std::size_t index, std::size_t limit) {
   ArchiveExtract result;
-  const Ending* ending = EndingOf(path.filename().string());
   result.refused = true;
-  if (ending == nullptr) {
-    result.problem = "not an archive";
-    return result;
-  }
-  Reader reader(path, ending->family);
-  if (!reader.opened()) {
-    result.problem = reader.Damage();
-    return result;
-  }
+  const std::unique_ptr<Reader> opened = OpenArchive(path, result.problem);
+  if (!opened) return result;
+  Reader& reader = *opened;
   archive_entry* header = nullptr;
   for (std::size_t at = 0; at <= index; ++at) {
     if (!reader.Next(header, result.problem)) {
