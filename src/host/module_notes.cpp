@@ -102,16 +102,31 @@ void SayWhatTheSignatureMeant(std::string_view file, std::ostream& out) {
   out << ", so it is read as a 15-sample one and will not sound right\n";
 }
 
+std::string DosProblemWith(std::string_view dosPath) {
+  return pc::HasCurrentMachine() ? pc::CurrentMachine().dos().files().ProblemWith(dosPath)
+                                 : std::string();
+}
+
+std::string WhyInBrackets(std::string_view dosPath) {
+  const std::string problem = DosProblemWith(dosPath);
+  return problem.empty() ? problem : " (" + problem + ")";
+}
+
 void SayModuleRead(std::string_view dosPath) {
   std::filesystem::path hostPath;
+  const std::string problem = DosProblemWith(dosPath);
   const bool known = pc::HasCurrentMachine() &&
                      pc::CurrentMachine().dos().files().HostPathOf(dosPath, hostPath).ok();
   const std::string file = known ? hostPath.string() : std::string(dosPath);
   if (loadError == load_error::kFileNotFound) {
     std::cerr << "ondascope: " << file << ": cannot be opened ("
-              << (known ? WhyNotOpened(hostPath) : "no such file") << ")\n";
+              << (!problem.empty() ? problem
+                  : known          ? WhyNotOpened(hostPath)
+                                   : "no such file")
+              << ")\n";
     return;
   }
+  if (!problem.empty()) std::cerr << "ondascope: " << file << ": " << problem << '\n';
   SayWhatTheSignatureMeant(file, std::cerr);
 }
 

@@ -1,6 +1,5 @@
 // The interpreter's commands, each as DOS's own interpreter shows it, in a small form.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,11 +41,8 @@ bool HasWildcards(std::string_view text) {
 void CommandInterpreter::Directory(std::string_view arguments) {
   DosFileSystem& files = machine_.dos().files();
   std::string pattern(arguments.empty() ? "*.*" : arguments);
-  std::filesystem::path host;
-  std::error_code error;
   std::string full;
-  if (!HasWildcards(pattern) && files.FullPath(pattern, full).ok() &&
-      files.HostPathOf(full, host).ok() && std::filesystem::is_directory(host, error)) {
+  if (!HasWildcards(pattern) && files.FullPath(pattern, full).ok() && files.IsFolder(full)) {
     if (pattern.back() != '\\' && pattern.back() != ':') pattern += '\\';
     pattern += "*.*";
   } else if (!pattern.empty() && (pattern.back() == '\\' || pattern.back() == ':')) {

@@ -165,4 +165,16 @@ bool MatchesDosPattern(std::string_view dosName, std::string_view pattern) {
   return true;
 }
 
+DosStamp DosStampOf(std::time_t when) {
+  DosStamp stamp;
+  std::tm local{};
+  if (::localtime_r(&when, &local) == nullptr) return stamp;
+  const int year = std::clamp(local.tm_year + 1900, 1980, 2107);
+  stamp.date =
+      static_cast<std::uint16_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+  stamp.time =
+      static_cast<std::uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+  return stamp;
+}
+
 }  // namespace pc

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <ctime>
 #include <map>
 #include <string>
 #include <string_view>
@@ -45,5 +47,12 @@ std::vector<DosNameEntry> MapDirectoryNames(
 // pattern is spread over the 8 + 3 character fields, '*' fills the rest of a field with '?',
 // '?' also matches the blank padding.
 bool MatchesDosPattern(std::string_view dosName, std::string_view pattern);
+
+// A host time as DOS packs it (local time, years 1980 to 2107).
+struct DosStamp {
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+};
+DosStamp DosStampOf(std::time_t when);
 
 }  // namespace pc

@@ -22,6 +22,7 @@
 #include "pc/keyboard.h"
 #include "screens/file_selector.h"
 #include "screens/main_panel.h"
+#include "support/archive_file.h"
 #include "support/player.h"
 
 namespace {
@@ -412,6 +413,33 @@ TEST_F(SelectorLoading, ADropWaitsWhileTheSelectorIsOpen) {
   OpenWithF3();
   ASSERT_TRUE(user_.Done());
   EXPECT_EQ(coreState.currentFileName, "B.MOD") << "taken once the window closed";
+}
+
+// An archive is a folder to the selector: Enter goes into it, and a module in it loads.
+TEST(SelectorLoadingArchive, EnterGoesIntoAZipAndLoadsAModuleFromIt) {
+  Player player;
+  player.Write("MUSIC/A.MOD", ToneSong({{428, 339, 285, 214}}));
+  testing_support::WriteArchive(player.t().root().path() / "MUSIC/songs.zip",
+                                testing_support::ArchiveKind::kZip,
+                                {{"x.mod", ToneSong({{214, 285, 339, 428}}).Bytes()},
+                                 {"y.mod", ToneSong({{320, 320, 320, 320}}).Bytes()},
+                                 {"read.me", {}}});
+  player.Start({"C:\\MUSIC\\A.MOD"});
+  player.RunFor(200'000'000);
+  SelectorUser user(player.machine());
+  // ..\ songs.zip\ a.mod
+  user.Extended(kScanDown);
+  user.Key(0x0D, pc::scan::kEnter);
+  // ..\ x.mod y.mod
+  user.Extended(kScanDown);
+  user.Extended(kScanDown);
+  user.Key(0x0D, pc::scan::kEnter);
+  player.Key(0, kScanF3);
+  ASSERT_TRUE(user.Done());
+  EXPECT_EQ(coreState.currentFileName, "Y.MOD");
+  EXPECT_TRUE(playing);
+  EXPECT_FALSE(coreState.loadFailed);
+  EXPECT_EQ(moduleMask, "C:\\MUSIC\\songs.zip\\*.MOD");
 }
 
 // A folder of 1,200 modules: Page Down reaches the last, Enter plays it.
