@@ -67,7 +67,6 @@ int RunWithPanel(const Invocation& taken) {
   startRequest.mixingRate = taken.sound.rate;
   startRequest.moduleRead = SayModuleRead;
   startRequest.searchFailed = SaySearchFailed;
-  RememberFileWords(taken.setup.fileArguments);
   // Detection runs inside the program: a device its card cannot serve is refused there.
   startRequest.deviceRefused = [](std::uint8_t device) { SayDeviceRefused(device, std::cerr); };
   RenderOptions recording;
@@ -96,6 +95,8 @@ int RunWithPanel(const Invocation& taken) {
 }  // namespace
 
 int RunInvocation(const Invocation& taken) {
+  // Reports name a file as it was typed.
+  RememberFileWords(taken.setup.fileArguments);
   switch (taken.kind) {
     case Invocation::Kind::kExit:
       return taken.exitCode;

@@ -1,6 +1,5 @@
 #include "host/file_arguments.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -28,14 +27,23 @@ void RememberFileWords(std::vector<std::string> words) {
   FileWords() = std::move(words);
 }
 
+std::string NameOfArgument(const std::string& dosPath) {
+  if (!pc::HasCurrentMachine()) return dosPath;
+  const pc::DosFileSystem& files = pc::CurrentMachine().dos().files();
+  for (const std::string& word : FileWords()) {
+    if (word == dosPath || files.DosPathOf(word) == dosPath) return word;
+  }
+  // A folder's or an archive's module, or a pattern's match; a second copy's words came from
+  // the DOS command line and are DOS names already.
+  const auto hostPath = HostPathOf(dosPath);
+  return hostPath ? hostPath->string() : dosPath;
+}
+
 void SaySearchFailed(std::size_t argument, std::uint16_t dosError) {
   std::string word;
-  if (argument >= 1 && argument <= FileWords().size()) {
-    word = FileWords()[argument - 1];
-  } else if (pc::HasCurrentMachine()) {
-    // A second copy's words came from the DOS command line: they are DOS names already.
+  if (pc::HasCurrentMachine()) {
     const auto& dosWords = pc::CurrentMachine().dos().Arguments();
-    if (argument >= 1 && argument <= dosWords.size()) word = dosWords[argument - 1];
+    if (argument >= 1 && argument <= dosWords.size()) word = NameOfArgument(dosWords[argument - 1]);
   }
   std::cerr << "ondascope: " << word << ": ";
   if (dosError == kDosFileNotFound) {
@@ -55,17 +63,9 @@ void SaySearchFailed(std::size_t argument, std::uint16_t dosError) {
 ListedFiles ListFileArguments() {
   ListedFiles listed;
   listed.allFound = ListCommandLine(false);
-  const std::vector<std::string>& dosWords = pc::CurrentMachine().dos().Arguments();
   for (std::uint16_t n = 1; n <= fileList.count; ++n) {
     std::string path = FileListPath(n);
-    const auto word = std::find(dosWords.begin(), dosWords.end(), path);
-    const auto index = static_cast<std::size_t>(word - dosWords.begin());
-    if (word != dosWords.end() && index < FileWords().size()) {
-      listed.names.push_back(FileWords()[index]);
-    } else {
-      const auto hostPath = HostPathOf(path);
-      listed.names.push_back(hostPath ? hostPath->string() : path);
-    }
+    listed.names.push_back(NameOfArgument(path));
     listed.dosPaths.push_back(std::move(path));
   }
   return listed;

@@ -14,6 +14,9 @@ namespace host {
 // The words as the user typed them, so that a report names a file as the user did (the machine
 // holds them as DOS paths).
 void RememberFileWords(std::vector<std::string> words);
+// How a report names a file of the program's list (its DOS path): the word typed for it, or
+// the host's path of a folder's, an archive's or a pattern's file.
+std::string NameOfArgument(const std::string& dosPath);
 // `startRequest.searchFailed`: the word that found no file, on the standard error.
 void SaySearchFailed(std::size_t argument, std::uint16_t dosError);
 

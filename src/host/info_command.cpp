@@ -7,6 +7,7 @@
 #include "engine/module.h"
 #include "engine/song_scan.h"
 #include "host/exit_codes.h"
+#include "host/file_arguments.h"
 #include "host/json_writer.h"
 #include "host/load_outcome.h"
 #include "host/module_notes.h"
@@ -22,10 +23,6 @@ std::string_view UpToZero(const std::array<char, N>& bytes) {
   return std::string_view(bytes.data(), length);
 }
 
-}  // namespace
-
-namespace {
-
 // One file through the loader and the pre-scan, printed as one JSON object on its own line;
 // answers the file's exit code.
 int PrintInfo(const std::string& dosPath, const std::string& file, std::ostream& out,
@@ -34,7 +31,7 @@ int PrintInfo(const std::string& dosPath, const std::string& file, std::ostream&
   LoadModule(dosPath);
   const LoadOutcome outcome = LastLoadOutcome();
   // The JSON says so too, but a person reads the standard error.
-  SayLoadOutcome(file, outcome, "", errors);
+  SayLoadOutcome(file, dosPath, outcome, "", errors);
   SayWhatTheSignatureMeant(file, errors);
   // What the load command does with a kept module; the scan is safe on a damaged one too.
   ScanSong();
@@ -67,9 +64,8 @@ int RunInfo(const MachineSetup& setup, std::ostream& out, std::ostream& errors) 
   const auto arguments = machine->dos().Arguments();
   int exitCode = kExitOk;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& file =
-        i < setup.fileArguments.size() ? setup.fileArguments[i] : arguments[i];
-    exitCode = WorseExitCode(exitCode, PrintInfo(arguments[i], file, out, errors));
+    exitCode =
+        WorseExitCode(exitCode, PrintInfo(arguments[i], NameOfArgument(arguments[i]), out, errors));
   }
   return exitCode;
 }

@@ -40,21 +40,27 @@ bool Playable(LoadOutcome outcome) {
   return outcome == LoadOutcome::kModule || outcome == LoadOutcome::kDefective;
 }
 
-void SayLoadOutcome(std::string_view file, LoadOutcome outcome, std::string_view then,
-                    std::ostream& out) {
-  if (outcome == LoadOutcome::kModule) return;
-  out << "ondascope: " << file << ": ";
-  switch (outcome) {
-    case LoadOutcome::kNotOpened:
-      out << "cannot be opened (" << WhyNotOpened(std::filesystem::path(file)) << ")";
-      break;
-    case LoadOutcome::kNoModule:
+void SayLoadOutcome(std::string_view file, std::string_view dosPath, LoadOutcome outcome,
+                    std::string_view then, std::ostream& out) {
+  // What the machine's DOS met opening it: a damaged archive, a damaged crunched file.
+  const std::string problem = DosProblemWith(dosPath);
+  if (outcome == LoadOutcome::kNotOpened) {
+    const auto hostPath = HostPathOf(dosPath);
+    out << "ondascope: " << file << ": cannot be opened ("
+        << (!problem.empty() ? problem
+            : hostPath       ? WhyNotOpened(*hostPath)
+                             : WhyNotOpened(std::filesystem::path(file)))
+        << ")";
+  } else {
+    if (!problem.empty()) out << "ondascope: " << file << ": " << problem << '\n';
+    if (outcome == LoadOutcome::kModule) return;
+    out << "ondascope: " << file << ": ";
+    if (outcome == LoadOutcome::kNoModule) {
       out << "not a module (load error " << int{loadError} << ", " << LoadErrorText(loadError)
           << ": its header and patterns could not be read)";
-      break;
-    default:
+    } else {
       out << "load error " << int{loadError} << " (" << LoadErrorText(loadError) << ")";
-      break;
+    }
   }
   if (!then.empty()) out << "; " << then;
   out << '\n';

@@ -17,9 +17,10 @@ LoadOutcome LastLoadOutcome();
 int ExitCodeOf(LoadOutcome outcome);
 bool Playable(LoadOutcome outcome);
 
-// One line on `out` for a file that was not a whole module (nothing for one that was), then
-// what the run does with it (`then`, left out when empty).
-void SayLoadOutcome(std::string_view file, LoadOutcome outcome, std::string_view then,
-                    std::ostream& out);
+// What the last load of `file` (its DOS path `dosPath`) met, on `out`: what the machine's DOS
+// found against it, and one line for a file that was not a whole module (nothing for one that
+// was), then what the run does with it (`then`, left out when empty).
+void SayLoadOutcome(std::string_view file, std::string_view dosPath, LoadOutcome outcome,
+                    std::string_view then, std::ostream& out);
 
 }  // namespace host

@@ -191,7 +191,7 @@ ScreenedFiles ScreenFiles(const MachineSetup& setup) {
     const LoadOutcome outcome = LastLoadOutcome();
     screened.exitCode = WorseExitCode(screened.exitCode, ExitCodeOf(outcome));
     // The signature's note comes from the program's own load, in the run.
-    SayLoadOutcome(listed.names[i], outcome,
+    SayLoadOutcome(listed.names[i], listed.dosPaths[i], outcome,
                    Playable(outcome) ? "playing what was loaded" : "skipped", std::cerr);
     const auto hostPath = HostPathOf(listed.dosPaths[i]);
     if (Playable(outcome) && hostPath) screened.hostPaths.push_back(hostPath->string());
@@ -340,8 +340,8 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
       exitCode = WorseExitCode(exitCode, ExitCodeOf(outcome));
       SayWhatTheSignatureMeant(name, std::cerr);
       // A damaged module plays as far as it loaded: the "load always" policy.
-      SayLoadOutcome(name, outcome, Playable(outcome) ? "playing what was loaded" : "skipped",
-                     std::cerr);
+      SayLoadOutcome(name, listed.dosPaths[i], outcome,
+                     Playable(outcome) ? "playing what was loaded" : "skipped", std::cerr);
       const bool goOn = !Playable(outcome) || songs.Play(exitCode);
       FreeModule();
       if (!goOn) break;

@@ -70,7 +70,8 @@ TEST(InfoCommand, TruncatedAndBadFilesReportTheirCode) {
   const Case cases[] = {
       {cutInSamples, 4, 4, "cut.mod: load error 4 (Sample Read)"},
       {cutInPatterns, 5, 3, "short.mod: not a module"},
-      {dir.path(), 1, 1, "cannot be opened (it is a folder)"},
+      // A folder stands for its modules, a line each: the first by name is cut.mod.
+      {dir.path(), 4, 3, "short.mod: not a module"},
       {dir.path() / "none.mod", 1, 1, "none.mod: cannot be opened (No such file"},
   };
   for (const Case& c : cases) {

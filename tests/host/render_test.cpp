@@ -17,6 +17,7 @@
 #include "engine/song_scan.h"
 #include "engine/sound_card.h"
 #include "foundation/settings.h"
+#include "support/archive_file.h"
 #include "support/mod_file.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -305,7 +306,6 @@ TEST(Render, BadInputEndsCleanly) {
   const Case cases[] = {
       {out + Quoted(dir.path() / "none.mod"), 1, "none.mod: no such file", -1},
       {out + Quoted(dir.path() / "none"), 1, "looked for with .MOD", -1},
-      {out + Quoted(dir.path()), 1, "no such file", -1},
       {out + "--device nosuch", 2, "unknown device", -1},
       {out + "--tap lpt9 x.wav --seconds 1", 2, "no sound device called \"lpt9\"", -1},
       {out + "--card none --tap sb x.wav " + Quoted(atOnce), 2, "no Sound Blaster", -1},
@@ -384,6 +384,24 @@ TEST(Render, SeveralFilesPlayOneAfterAnother) {
       << mixed.text;
   EXPECT_GT(mixedFrames, 0);
   EXPECT_EQ(render(Quoted(truncated) + " " + Quoted(tune)).first.exitCode, 4);
+
+  // A folder and an archive are lists of their own: their modules in name order.
+  TempDir shelf;
+  shelf.Write("a.mod", song.Bytes());
+  shelf.Write("b.mod", "not a module");
+  shelf.Write("c.mod", song.Bytes());
+  TempDir zipped;
+  testing_support::WriteArchive(
+      zipped.path() / "songs.zip", testing_support::ArchiveKind::kZip,
+      {{"a.mod", song.Bytes()}, {"b.mod", {'n', 'o'}}, {"c.mod", song.Bytes()}});
+  for (const auto& list : {shelf.path(), zipped.path() / "songs.zip"}) {
+    const auto [run, frames] = render(Quoted(list));
+    EXPECT_EQ(run.exitCode, 3) << run.text;
+    EXPECT_NE(run.text.find((list / "b.mod").string() + ": not a module"), std::string::npos)
+        << run.text;
+    // Two songs, the text between them stepped over.
+    EXPECT_NEAR(frames, 2 * oneFrames, 48000 / 50 * 2) << list;
+  }
 }
 
 }  // namespace

@@ -211,13 +211,18 @@ TEST(Video, ARenderShowsThePanelForItsSeconds) {
   EXPECT_NE(frame.rgb, atStart.rgb) << "the text screen gave way to the panel";
 }
 
-// Without --seconds the clip ends with the song: 64 rows at one tick a row, 1.28 s.
-TEST(Video, ARenderWithoutSecondsEndsWithTheSong) {
-  TempDir dir;
+// A song of 64 rows at one tick a row, 1.28 s.
+testing_support::ModFile ShortSong() {
   testing_support::ModFile song;
   song.samples[0].lengthWords = 512;
   song.cells.push_back({0, 0, 0, 1, 428, 0xF, 0x01});
-  const fs::path mod = dir.Write("short.mod", song.Bytes());
+  return song;
+}
+
+// Without --seconds the clip ends with the song.
+TEST(Video, ARenderWithoutSecondsEndsWithTheSong) {
+  TempDir dir;
+  const fs::path mod = dir.Write("short.mod", ShortSong().Bytes());
   const fs::path video = dir.path() / "short.mp4";
   const auto run = RunOndascope("--render " + Quoted(dir.path() / "short.wav") + " --video " +
                                     Quoted(video) + " " + Quoted(mod),
@@ -233,10 +238,7 @@ TEST(Video, ARenderWithoutSecondsEndsWithTheSong) {
 // written.
 TEST(Video, ARenderPlaysItsFilesInTurnAndSkipsWhatIsNoModule) {
   TempDir dir;
-  testing_support::ModFile song;
-  song.samples[0].lengthWords = 512;
-  song.cells.push_back({0, 0, 0, 1, 428, 0xF, 0x01});
-  const fs::path mod = dir.Write("short.mod", song.Bytes());
+  const fs::path mod = dir.Write("short.mod", ShortSong().Bytes());
   const fs::path text = dir.Write("notes.mod", "not a module");
   const fs::path video = dir.path() / "clip.mkv";
   const fs::path wav = dir.path() / "clip.wav";
