@@ -4,8 +4,11 @@
 
 #include "engine/module.h"
 #include "engine/pattern_cell.h"
+#include "engine/sequencer.h"
+#include "foundation/settings.h"
 
 std::array<std::int32_t, 129> orderStartTicks{};
+std::array<std::int64_t, 129> orderStartNs{};
 
 namespace {
 
@@ -47,10 +50,15 @@ class VisitMemory {
 void ScanSong() {
   if (module.songLength > kMaxPositions) module.songLength = kMaxPositions;
   orderStartTicks.fill(0);
+  orderStartNs.fill(0);
 
-  // The running total wraps like the 32-bit register it is; kept unsigned so that it may.
+  // The running totals wrap like the registers they are; kept unsigned so that they may. The
+  // time follows the ticks step for step, each tick at the tempo of its row.
   std::uint32_t total = 0;
+  std::uint64_t time = 0;
   std::uint8_t speed = 6;
+  std::uint8_t tempo = kStartTempo;
+  const bool tempoCommands = settings.tempoCommands != 0;
   std::array<bool, kMaxPositions> scanned{};
   int pendingStartRow = -1;
   std::uint8_t loopStartRow = 0;
@@ -61,6 +69,7 @@ void ScanSong() {
   unsigned position = 0;
   while (!scanEnded && position < module.songLength) {
     orderStartTicks[position] = static_cast<std::int32_t>(total);
+    orderStartNs[position] = static_cast<std::int64_t>(time);
     scanned[position] = true;
     const std::uint8_t pattern = module.orderTable[position];
     int row = pendingStartRow >= 0 ? pendingStartRow : 0;
@@ -88,6 +97,8 @@ void ScanSong() {
               module.songLength = static_cast<std::uint8_t>(position + 1);
               total += 2u * speed;
               total = 0u - total;
+              time += 2u * speed * TickNs(tempo);
+              time = 0u - time;
               scanEnded = true;
             }
             if (xx >= module.songLength) scanEnded = true;
@@ -98,7 +109,8 @@ void ScanSong() {
             pendingStartRow = xx > 63 ? 0 : xx;
             break;
           case 0xF:
-            if (xx >= 1 && xx <= 31) speed = xx;
+            if (xx >= 1 && xx < kLowestTempo) speed = xx;
+            if (xx >= kLowestTempo && tempoCommands) tempo = xx;
             break;
           case 0xE:
             if (xx >> 4 == 0x6) {
@@ -121,6 +133,7 @@ void ScanSong() {
       }
       total += std::uint32_t{delay} * speed;
       total += speed;
+      time += (std::uint64_t{delay} + 1) * speed * TickNs(tempo);
       // A jump or break ends the pattern even where a loop would go back.
       if (scanEnded || lastRow) break;
       row = goBack ? loopStartRow : row + 1;
@@ -128,4 +141,5 @@ void ScanSong() {
     position = next;
   }
   orderStartTicks[module.songLength] = static_cast<std::int32_t>(total);
+  orderStartNs[module.songLength] = static_cast<std::int64_t>(time);
 }
