@@ -135,13 +135,14 @@ void StartWithoutPanel() {
 
 void StartProgram() {
   InitSubsystems();
-  ApplyStartRequest();
 
   checkBreak = false;
   coreState.quitRequested = false;
   coreState.moduleLoaded = false;
   coreState.currentFileName.Clear();
   ReadConfiguration();
+  // The command line wins over the saved settings.
+  ApplyStartRequest();
   BuildPanel();
   MouseShow();
   BuildFileList();

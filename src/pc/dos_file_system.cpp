@@ -100,6 +100,34 @@ void DosFileSystem::AddNameBinding(fs::path hostDirectory, NameBinding binding) 
   bindings_.emplace_back(std::move(hostDirectory), std::move(binding));
 }
 
+void DosFileSystem::AddFileRedirect(fs::path hostDirectory, std::string dosName,
+                                    fs::path storedAt) {
+  redirects_.push_back(
+      Redirect{std::move(hostDirectory), ToUpperAscii(dosName), std::move(storedAt)});
+}
+
+std::optional<fs::path> DosFileSystem::RedirectOf(const fs::path& hostDirectory,
+                                                  const std::string& dosName) const {
+  for (const Redirect& redirect : redirects_) {
+    std::error_code error;
+    if (redirect.dosName == dosName && fs::equivalent(redirect.hostDirectory, hostDirectory, error))
+      return redirect.storedAt;
+  }
+  return std::nullopt;
+}
+
+std::string DosFileSystem::NewHostName(const fs::path& hostDirectory,
+                                       const std::string& dosName) const {
+  const std::size_t dot = dosName.find('.');
+  const std::string stem = dosName.substr(0, dot);
+  for (const NameBinding& binding : BindingsFor(hostDirectory)) {
+    if (binding.dosStem != stem) continue;
+    return dot == std::string::npos ? binding.hostStem
+                                    : binding.hostStem + ToLowerAscii(dosName.substr(dot));
+  }
+  return dosName;
+}
+
 std::vector<NameBinding> DosFileSystem::BindingsFor(const fs::path& hostDirectory) const {
   std::vector<NameBinding> result;
   for (const auto& [directory, binding] : bindings_) {
@@ -319,17 +347,59 @@ DosResult DosFileSystem::Open(std::string_view path, std::uint8_t accessMode) {
   if (access > 2) return DosResult::Fail(dos_error::kInvalidAccessMode);
   fs::path host;
   DosResult result = HostPathOf(path, host);
+  ParsedPath parsed;
+  if (!redirects_.empty() && Parse(path, parsed).ok() && !parsed.components.empty()) {
+    fs::path folder;
+    if (Resolve(parsed, parsed.components.size() - 1, false, folder).ok()) {
+      const auto stored = RedirectOf(folder, parsed.components.back());
+      if (stored && StatHost(*stored).exists) {
+        host = *stored;
+        result = DosResult::Ok();
+      }
+    }
+  }
   if (!result.ok()) return result;
   const HostStat st = StatHost(host);
   if (!st.regular) return DosResult::Fail(dos_error::kAccessDenied);
   if (access != 0 && st.readOnly) return DosResult::Fail(dos_error::kAccessDenied);
+  const int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+  return OpenHost(host, flags | O_NONBLOCK);
+}
+
+DosResult DosFileSystem::Create(std::string_view path) {
+  ParsedPath parsed;
+  if (!Parse(path, parsed).ok() || parsed.components.empty() || parsed.trailingSeparator) {
+    return DosResult::Fail(dos_error::kPathNotFound);
+  }
+  const std::string& name = parsed.components.back();
+  if (!FitsDosName(name) || name.find_first_of("*?") != std::string::npos) {
+    return DosResult::Fail(dos_error::kPathNotFound);
+  }
+  fs::path folder;
+  DosResult result = Resolve(parsed, parsed.components.size() - 1, false, folder);
+  if (!result.ok()) return result;
+  if (!StatHost(folder).directory) return DosResult::Fail(dos_error::kPathNotFound);
+  fs::path host;
+  if (const auto stored = RedirectOf(folder, name)) {
+    std::error_code error;
+    fs::create_directories(stored->parent_path(), error);
+    if (error) return DosResult::Fail(dos_error::kAccessDenied);
+    host = *stored;
+  } else if (fs::path existing; HostPathOf(path, existing).ok()) {
+    host = existing;
+  } else {
+    host = folder / NewHostName(folder, name);
+  }
+  const HostStat st = StatHost(host);
+  if (st.exists && (!st.regular || st.readOnly)) return DosResult::Fail(dos_error::kAccessDenied);
+  statCache_.stats.clear();
+  return OpenHost(host, O_RDWR | O_CREAT | O_TRUNC);
+}
+
+DosResult DosFileSystem::OpenHost(const fs::path& host, int flags) {
   auto slot = std::find(handles_.begin() + kFirstFileHandle, handles_.end(), 0);
   if (slot == handles_.end()) return DosResult::Fail(dos_error::kTooManyOpenFiles);
-  const int flags = (access == 0   ? O_RDONLY
-                     : access == 1 ? O_WRONLY
-                                   : O_RDWR) |
-                    O_NONBLOCK | O_CLOEXEC;
-  const int descriptor = ::open(host.c_str(), flags);
+  const int descriptor = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
   if (descriptor < 0) {
     return DosResult::Fail(errno == ENOENT ? dos_error::kFileNotFound : dos_error::kAccessDenied);
   }
@@ -368,6 +438,8 @@ DosResult DosFileSystem::Write(std::uint16_t handle, const std::uint8_t* buffer,
   if (!IsOpen(handle)) return DosResult::Fail(dos_error::kInvalidHandle);
   statCache_.stats.clear();
   const ssize_t put = ::write(handles_[handle] - 1, buffer, count);
+  // DOS tells a full disk by writing fewer bytes than asked.
+  if (put < 0 && (errno == ENOSPC || errno == EDQUOT)) return DosResult::Ok(0);
   if (put < 0) return DosResult::Fail(dos_error::kAccessDenied);
   return DosResult::Ok(static_cast<std::uint32_t>(put));
 }

@@ -45,6 +45,11 @@ class DosFileSystem {
   void AddEmptyDrive(std::uint8_t drive);
   // Host files in `hostDirectory` named after `binding.hostStem` get the program's DOS name.
   void AddNameBinding(std::filesystem::path hostDirectory, NameBinding binding);
+  // The file DOS names `dosName` in `hostDirectory` is kept at `storedAt` instead (a folder the
+  // user cannot write keeps its files elsewhere): opened from there once it exists, until then
+  // from the folder, and created there.
+  void AddFileRedirect(std::filesystem::path hostDirectory, std::string dosName,
+                       std::filesystem::path storedAt);
   // Makes the drive and directory holding `hostDirectory` current, as DOS was left at start.
   bool SetCurrentFromHost(const std::filesystem::path& hostDirectory);
 
@@ -67,6 +72,9 @@ class DosFileSystem {
 
   // Access mode in the low three bits: 0 read, 1 write, 2 read and write.
   DosResult Open(std::string_view path, std::uint8_t accessMode);
+  // 3Ch: a new empty file, or an existing one emptied, open for reading and writing. A new file
+  // beside the program file takes the program's host name with the new extension.
+  DosResult Create(std::string_view path);
   DosResult Close(std::uint16_t handle);
   // Answers the number of bytes transferred; fewer than asked means end of file.
   DosResult Read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count);
@@ -101,10 +109,23 @@ class DosFileSystem {
   DosResult Resolve(const ParsedPath& path, std::size_t count, bool lastIsFile,
                     std::filesystem::path& out) const;
   std::vector<NameBinding> BindingsFor(const std::filesystem::path& hostDirectory) const;
+  // Where a redirected file is kept, when `dosName` in `hostDirectory` is one.
+  std::optional<std::filesystem::path> RedirectOf(const std::filesystem::path& hostDirectory,
+                                                  const std::string& dosName) const;
+  // The host name a new file `dosName` gets in `hostDirectory`.
+  std::string NewHostName(const std::filesystem::path& hostDirectory,
+                          const std::string& dosName) const;
+  DosResult OpenHost(const std::filesystem::path& host, int flags);
 
   std::vector<Drive> drives_;
   std::uint8_t currentDrive_ = 2;
   std::vector<std::pair<std::filesystem::path, NameBinding>> bindings_;
+  struct Redirect {
+    std::filesystem::path hostDirectory;
+    std::string dosName;
+    std::filesystem::path storedAt;
+  };
+  std::vector<Redirect> redirects_;
   // The aliases given so far, by host directory (host name to DOS name).
   mutable std::map<std::filesystem::path, std::map<std::string, std::string>> aliases_;
   std::array<int, kMaxHandles> handles_{};  // host descriptors + 1; 0 = free
