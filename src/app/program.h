@@ -7,6 +7,18 @@
 // The program's entry point: start-up, the main loop, shut-down. Ends through EndProgram.
 void ProgramMain();
 
+// The Misc tab's options as the host gives them (its command line's `--tempo`, `--loop`,
+// `--backward-jumps`, `--stereo-mixing`, `--defective`): each one given is set as if ticked
+// before the first song starts, over the saved settings.
+struct OptionRequest {
+  std::optional<std::uint8_t> tempoCommands;
+  std::optional<std::uint8_t> loopSong;
+  std::optional<std::uint8_t> backwardJumps;
+  std::optional<std::uint8_t> stereoMixing;
+  std::optional<std::uint8_t> defectivePolicy;
+};
+void ApplyOptionRequest(const OptionRequest& request);
+
 // How the host starts the program (its command line's `--device` and `--rate`). Start-up applies
 // it over the defaults once every subsystem is initialised, before the first module starts; a
 // device the hardware found cannot serve keeps the default, and the host hears of it through
@@ -20,6 +32,7 @@ struct StartRequest {
   void (*moduleRead)(std::string_view path) = nullptr;
   // Told as the program begins to leave, while its last screen still shows (before the fade).
   void (*leaving)() = nullptr;
+  OptionRequest options{};
 };
 extern StartRequest startRequest;
 

@@ -75,6 +75,7 @@ void ApplyStartRequest() {
     }
   }
   if (startRequest.mixingRate) settings.mixingRate = *startRequest.mixingRate;
+  ApplyOptionRequest(startRequest.options);
 }
 
 // The screen the program runs on: the 640 × 480 16-colour mode and the mouse (a missing
@@ -94,6 +95,17 @@ void BuildPanel() {
 }
 
 }  // namespace
+
+void ApplyOptionRequest(const OptionRequest& request) {
+  const auto take = [](const std::optional<std::uint8_t>& value, std::uint8_t& setting) {
+    if (value) setting = *value;
+  };
+  take(request.tempoCommands, settings.tempoCommands);
+  take(request.loopSong, settings.loopSong);
+  take(request.backwardJumps, settings.backwardJumps);
+  take(request.stereoMixing, settings.stereoMixing);
+  take(request.defectivePolicy, settings.defectivePolicy);
+}
 
 void ResetProgramRecords() {
   coreState = CoreState{};

@@ -71,6 +71,27 @@ Invocation TakeCommandLine(int argc, const char* const* argv) {
   long rate = -1;
   app.add_option("--rate", rate, "starting mixing rate in Hz (the device clamps it)")
       ->check(WholeNumberFrom(0, 65535));
+  // Each switch has its "--no-" form, to turn off for one run what the saved settings turn on.
+  int tempo = -1;
+  app.add_flag("--tempo{1},--no-tempo{0}", tempo,
+               "Fxx from 20h sets the tempo, as the trackers do (\"Tempo commands\" in the Misc "
+               "tab); without it every song keeps 50 ticks a second");
+  int loop = -1;
+  app.add_flag("--loop{1},--no-loop{0}", loop,
+               "at the end of the order list the song starts again (\"Loop MoD\"); a render "
+               "without --seconds stops after one pass");
+  int backwardJumps = -1;
+  app.add_flag("--backward-jumps{1},--no-backward-jumps{0}", backwardJumps,
+               "obey a position jump back to a place the song has played, which ends it "
+               "otherwise (\"Allow backward jumps\")");
+  int stereoMixing = -1;
+  app.add_flag("--stereo-mixing{1},--no-stereo-mixing{0}", stereoMixing,
+               "on the stereo devices each side hears a part of the other (\"Stereo mixing\")");
+  std::string defective;
+  app.add_option("--defective", defective,
+                 "a module that loads with errors: skip, load, or ask (the default; a render "
+                 "cannot ask and plays it)")
+      ->check(CLI::IsMember({"skip", "load", "ask"}));
   std::string video;
   app.add_option("--video", video,
                  "with --script or --render: also write what the screen shows, with the "
@@ -168,6 +189,17 @@ Invocation TakeCommandLine(int argc, const char* const* argv) {
     return Usage(taken);
   }
   setup.card = *cardConfig;
+  OptionRequest& options = taken.options;
+  const auto given = [](int flag) {
+    return flag < 0 ? std::nullopt : std::optional<std::uint8_t>(flag != 0 ? 1 : 0);
+  };
+  options.tempoCommands = given(tempo);
+  options.loopSong = given(loop);
+  options.backwardJumps = given(backwardJumps);
+  options.stereoMixing = given(stereoMixing);
+  if (!defective.empty()) {
+    options.defectivePolicy = defective == "skip" ? 0 : defective == "load" ? 1 : 2;
+  }
   if (!infoFile.empty()) {
     setup.fileArguments = {infoFile};
     taken.kind = Invocation::Kind::kInfo;
@@ -230,13 +262,14 @@ int RunInvocation(const Invocation& taken) {
     case Invocation::Kind::kChild:
       return RunHeadless(taken.setup);
     case Invocation::Kind::kInfo:
-      return RunInfo(taken.setup, std::cout, std::cerr);
+      return RunInfo(taken.setup, taken.options, std::cout, std::cerr);
     default:
       break;
   }
   // The program's start, for every run that shows the panel.
   startRequest.playDevice = taken.sound.device;
   startRequest.mixingRate = taken.sound.rate;
+  startRequest.options = taken.options;
   startRequest.moduleRead = SayModuleRead;
   // Detection runs inside the program: a device its card cannot serve is refused there.
   startRequest.deviceRefused = [](std::uint8_t device) { SayDeviceRefused(device, std::cerr); };
@@ -244,6 +277,7 @@ int RunInvocation(const Invocation& taken) {
   recording.output = taken.render;
   recording.sound = taken.sound;
   recording.video = taken.video;
+  recording.options = taken.options;
   switch (taken.kind) {
     case Invocation::Kind::kRender:
       recording.duration = taken.duration;

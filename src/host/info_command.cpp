@@ -1,11 +1,14 @@
 #include "host/info_command.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/startup.h"
 #include "engine/module.h"
 #include "engine/song_scan.h"
+#include "foundation/settings.h"
 #include "host/json_writer.h"
 #include "host/module_notes.h"
 
@@ -20,14 +23,33 @@ std::string_view UpToZero(const std::array<char, N>& bytes) {
   return std::string_view(bytes.data(), length);
 }
 
+// Song time as seconds with three decimals; a looping song's negative total counts its length.
+std::string Seconds(std::int64_t ns) {
+  const std::int64_t ms = (std::llabs(ns) + 500'000) / 1'000'000;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(ms / 1000),
+                static_cast<long long>(ms % 1000));
+  return text;
+}
+
+// Whether the song, as the options make it play, goes round for ever: "Loop MoD" on, or
+// backward jumps allowed in a song that ends by jumping back.
+bool Endless() {
+  if (settings.loopSong != 0 && module.songLength > 0) return true;
+  return settings.backwardJumps != 0 && orderStartTicks[module.songLength] < 0;
+}
+
 }  // namespace
 
-int RunInfo(const MachineSetup& setup, std::ostream& out, std::ostream& errors) {
+int RunInfo(const MachineSetup& setup, const OptionRequest& options, std::ostream& out,
+            std::ostream& errors) {
   MachineSetup quiet = setup;
   quiet.quiet = true;
   auto machine = MakeMachine(quiet);
   pc::MachineBinding binding(*machine);
   ResetProgramRecords();
+  settings = Settings{};
+  ApplyOptionRequest(options);
   const auto arguments = machine->dos().Arguments();
   LoadModule(arguments.empty() ? std::string() : arguments.front());
   // The JSON says so too, but a person reads the standard error.
@@ -44,7 +66,10 @@ int RunInfo(const MachineSetup& setup, std::ostream& out, std::ostream& errors) 
       << ",\"songLength\":" << int{module.songLength}
       << ",\"patternCount\":" << int{module.patternCount} << ",\"orderStartTicks\":[";
   for (int i = 0; i <= module.songLength; ++i) out << (i == 0 ? "" : ",") << orderStartTicks[i];
-  out << "],\"totalTicks\":" << orderStartTicks[module.songLength] << ",\"samples\":[";
+  const std::int64_t totalNs = orderStartNs[module.songLength];
+  out << "],\"totalTicks\":" << orderStartTicks[module.songLength]
+      << ",\"seconds\":" << Seconds(totalNs) << ",\"endless\":" << (Endless() ? "true" : "false")
+      << ",\"samples\":[";
   for (int i = 0; i < module.sampleCount; ++i) {
     const SampleHeader& sample = module.samples[i];
     out << (i == 0 ? "" : ",") << "{\"name\":" << JsonString(UpToZero(sample.name))

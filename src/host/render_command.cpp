@@ -18,12 +18,20 @@ namespace host {
 namespace {
 
 // The engine's part of the program's start-up: defaults, settings with the card's detection,
-// the sound buffer; then the device, refused as the Play Device dialog would refuse it.
-void StartEngineFor(SoundOptions sound) {
+// the sound buffer; then the device, refused as the Play Device dialog would refuse it, and the
+// options.
+void StartEngineFor(SoundOptions sound, const OptionRequest& options) {
   StartWithoutPanel();
   RefuseUnavailableDevice(sound, std::cerr);
   if (sound.device) settings.playDevice = *sound.device;
   if (sound.rate) settings.mixingRate = *sound.rate;
+  ApplyOptionRequest(options);
+}
+
+// A song that goes round for ever ("Loop MoD", or a jump back let through) has come to where
+// it would have ended: without a duration, one pass is the render.
+bool WentRound(bool timed) {
+  return !timed && sequencer.songLooped != 0;
 }
 
 // A device that has played no block for this long never will (a card whose DMA channel is not
@@ -35,7 +43,7 @@ constexpr pc::TimeNs kStalledDeviceNs = 2 * pc::kNsPerSecond;
 bool Play(pc::Machine& machine, MixRecording& recording, pc::TimeNs end) {
   auto ticks = sequencer.tickCount;
   pc::TimeNs lastBlock = machine.clock().Now();
-  while (sequencer.songEnded == 0 && !recording.Failed()) {
+  while (sequencer.songEnded == 0 && !WentRound(end != pc::kNever) && !recording.Failed()) {
     if (machine.scheduler().NextDue(true) > end) {
       machine.clock().Set(std::max(end, machine.clock().Now()));
       break;
@@ -179,7 +187,7 @@ int RunPanelRecording(MachineSetup setup, const RenderOptions& options) {
     // The flag stands from before the song starts: the end counts once it has played.
     run.quitWhen = [started = false]() mutable {
       if (playing && sequencer.songEnded == 0) started = true;
-      return started && sequencer.songEnded != 0;
+      return started && (sequencer.songEnded != 0 || WentRound(false));
     };
   }
   return RunRecorded(
@@ -200,7 +208,7 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
 
   int exitCode = 0;
   try {
-    StartEngineFor(options.sound);
+    StartEngineFor(options.sound, options.options);
     const auto arguments = machine->dos().Arguments();
     LoadModule(arguments.front());
     if (loadError == load_error::kFileNotFound) {
@@ -208,6 +216,12 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
       return 1;
     }
     SayWhatTheSignatureMeant(file, std::cerr);
+    if (loadError != load_error::kOk && settings.defectivePolicy == 0) {
+      std::cerr << "ondascope: " << file << ": load error " << int{loadError} << " ("
+                << LoadErrorText(loadError) << "); --defective skip: not played\n";
+      FreeModule();
+      return 1;
+    }
     if (loadError != load_error::kOk) {
       // The "load always" policy: what did load is played.
       std::cerr << "ondascope: " << file << ": load error " << int{loadError} << " ("
@@ -244,6 +258,10 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
     } catch (const pc::MachineStuck& stuck) {
       std::cerr << "ondascope: the machine stopped: " << stuck.reason << '\n';
       exitCode = 1;
+    }
+    if (WentRound(options.duration.has_value())) {
+      std::cerr << "ondascope: the song goes round for ever here; one pass rendered (--seconds "
+                   "renders longer)\n";
     }
     if (settings.mixingRate < startRate) {
       // The player's overload path: blocks came before the last was mixed.
