@@ -195,10 +195,11 @@ void InitSequencer() {
   playing = false;
   orderStartTicks.fill(0);
   orderStartNs.fill(0);
+  tempoTiming = false;
 }
 
 std::uint8_t CurrentTempo() {
-  return settings.tempoCommands != 0 ? sequencer.tempo : kStartTempo;
+  return tempoTiming ? sequencer.tempo : kStartTempo;
 }
 
 void ResetSequencer() {
@@ -335,7 +336,7 @@ void SetSpeed(Voice& voice) {
   if (voice.parameter >= 1 && voice.parameter < kLowestTempo) {
     sequencer.speed = voice.parameter;
     sequencer.tickCounter = voice.parameter;
-  } else if (voice.parameter >= kLowestTempo && settings.tempoCommands != 0) {
+  } else if (voice.parameter >= kLowestTempo && tempoTiming) {
     sequencer.tempo = voice.parameter;
   }
   voice.command = 0;

@@ -96,7 +96,7 @@ void InitSequencer();
 void ResetSequencer();
 // One tick; the driver calls it each time the frames of a tick have been mixed.
 void SequencerTick();
-// The tempo the ticks follow: the song's with tempo commands on, else 125.
+// The tempo the ticks follow: the song's when its tempo commands act (`tempoTiming`), else 125.
 std::uint8_t CurrentTempo();
 void AdvanceOrder();
 // The transport commands; each does nothing unless a song is playing.

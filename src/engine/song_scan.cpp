@@ -1,5 +1,6 @@
 #include "engine/song_scan.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include "engine/module.h"
@@ -9,11 +10,15 @@
 
 std::array<std::int32_t, 129> orderStartTicks{};
 std::array<std::int64_t, 129> orderStartNs{};
+bool tempoTiming = false;
 
 namespace {
 
 constexpr int kRows = 64;
 constexpr int kMaxPositions = 128;
+// A song that its tempo commands would stretch to this length or more is taken for one written
+// for 50 ticks a second, when it is shorter that way (other players judge so too).
+constexpr std::int64_t kLongestTempoSongNs = 8 * 60 * 1'000'000'000LL;
 
 // The states in which the rows of one visit of a position began. Within a visit the next
 // position and the pending start row stay as they were until a jump or break ends the pattern,
@@ -58,7 +63,9 @@ void ScanSong() {
   std::uint64_t time = 0;
   std::uint8_t speed = 6;
   std::uint8_t tempo = kStartTempo;
-  const bool tempoCommands = settings.tempoCommands != 0;
+  tempoTiming = settings.tempoCommands != 0;
+  // A row that sets both the speed and the tempo was written for a tracker with both.
+  bool speedAndTempoInOneRow = false;
   std::array<bool, kMaxPositions> scanned{};
   int pendingStartRow = -1;
   std::uint8_t loopStartRow = 0;
@@ -84,6 +91,8 @@ void ScanSong() {
       bool lastRow = false;
       bool goBack = false;
       std::uint8_t delay = 0;
+      bool speedHere = false;
+      bool tempoHere = false;
       for (int channel = 0; channel < 4; ++channel) {
         const PatternCell cell = ReadCell(CellOffset(pattern, row, channel));
         const std::uint8_t xx = cell.parameter;
@@ -109,8 +118,10 @@ void ScanSong() {
             pendingStartRow = xx > 63 ? 0 : xx;
             break;
           case 0xF:
+            speedHere = speedHere || (xx >= 1 && xx < kLowestTempo);
+            tempoHere = tempoHere || xx >= kLowestTempo;
             if (xx >= 1 && xx < kLowestTempo) speed = xx;
-            if (xx >= kLowestTempo && tempoCommands) tempo = xx;
+            if (xx >= kLowestTempo && tempoTiming) tempo = xx;
             break;
           case 0xE:
             if (xx >> 4 == 0x6) {
@@ -134,6 +145,7 @@ void ScanSong() {
       total += std::uint32_t{delay} * speed;
       total += speed;
       time += (std::uint64_t{delay} + 1) * speed * TickNs(tempo);
+      speedAndTempoInOneRow = speedAndTempoInOneRow || (speedHere && tempoHere);
       // A jump or break ends the pattern even where a loop would go back.
       if (scanEnded || lastRow) break;
       row = goBack ? loopStartRow : row + 1;
@@ -142,4 +154,15 @@ void ScanSong() {
   }
   orderStartTicks[module.songLength] = static_cast<std::int32_t>(total);
   orderStartNs[module.songLength] = static_cast<std::int64_t>(time);
+
+  const std::int64_t withTempo = std::llabs(orderStartNs[module.songLength]);
+  const std::int64_t withoutTempo =
+      std::llabs(std::int64_t{orderStartTicks[module.songLength]}) * TickNs(kStartTempo);
+  if (tempoTiming && !speedAndTempoInOneRow && withTempo >= kLongestTempoSongNs &&
+      withoutTempo < withTempo) {
+    tempoTiming = false;
+    for (std::size_t i = 0; i < orderStartNs.size(); ++i) {
+      orderStartNs[i] = std::int64_t{orderStartTicks[i]} * TickNs(kStartTempo);
+    }
+  }
 }

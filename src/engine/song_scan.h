@@ -11,7 +11,12 @@ extern std::array<std::int32_t, 129> orderStartTicks;
 // always 20,000,000 ns a tick); the sign of the total as in `orderStartTicks`.
 extern std::array<std::int64_t, 129> orderStartNs;
 
-// Walks the loaded song once without playing it: fills both tables, and lowers
-// `songLength` to end a looping song at its jump back (and to the 128 positions the order table
-// holds).
+// Whether Fxx from 20h sets the loaded song's tempo: tempo commands on, and the song not taken
+// for one written for 50 ticks a second (one that no row sets both speed and tempo in, which
+// its tempo commands would stretch to 8 minutes or more, and longer than without them).
+extern bool tempoTiming;
+
+// Walks the loaded song once without playing it: fills both tables, decides `tempoTiming`, and
+// lowers `songLength` to end a looping song at its jump back (and to the 128 positions the
+// order table holds).
 void ScanSong();

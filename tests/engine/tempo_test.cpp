@@ -42,6 +42,7 @@ TEST_F(TempoSequencer, FxxFrom20hSetsTheTempoOnlyWithTheOption) {
     Orders({0});
     Put(0, 0, 2, {0, 0, kF, c.parameter});
     settings.tempoCommands = c.tempoCommands;
+    ScanSong();
     Start();
     Ticks(6);
     EXPECT_EQ(sequencer.tempo, c.tempo) << std::hex << c.parameter;
@@ -49,6 +50,7 @@ TEST_F(TempoSequencer, FxxFrom20hSetsTheTempoOnlyWithTheOption) {
     EXPECT_EQ(CurrentTempo(), c.tempo) << std::hex << c.parameter;
   }
   settings.tempoCommands = 0;
+  ScanSong();
   EXPECT_EQ(CurrentTempo(), 125) << "switched off, the song keeps 50 ticks a second";
   Start();
   EXPECT_EQ(sequencer.tempo, 125) << "each start begins at 125";
@@ -89,6 +91,31 @@ TEST_F(TempoScan, ALoopingSongKeepsItsNegativeTotalInTimeToo) {
   ScanSong();
   EXPECT_EQ(orderStartTicks[2], -768);
   EXPECT_EQ(orderStartNs[2], -(384 * TickNs(125) + 384 * TickNs(100)));
+}
+
+TEST_F(TempoScan, ASongItsTempoWouldStretchToEightMinutesKeeps50TicksASecond) {
+  // 13 positions at 32 beats a minute from the end of the first: 30 s each, 6.5 minutes.
+  std::vector<int> orders(14);
+  for (int i = 0; i < 14; ++i) orders[i] = i;
+  for (const int positions : {14, 17}) {
+    for (const bool speedInTheSameRow : {false, true}) {
+      SetUp();
+      orders.resize(positions, 0);
+      Orders(orders);
+      Put(0, 63, 3, {0, 0, kF, 0x20});
+      if (speedInTheSameRow) Put(0, 63, 2, {0, 0, kF, 6});
+      settings.tempoCommands = 1;
+      ScanSong();
+      const bool long_ = positions == 17;
+      EXPECT_EQ(tempoTiming, !long_ || speedInTheSameRow) << positions << speedInTheSameRow;
+      const std::int64_t total = orderStartNs[module.songLength];
+      if (tempoTiming) {
+        EXPECT_EQ(total, 63 * 6 * TickNs(125) + (6 + (positions - 1) * 384) * TickNs(32));
+      } else {
+        EXPECT_EQ(total, positions * 384 * TickNs(125));
+      }
+    }
+  }
 }
 
 // --- The driver: ticks placed within the blocks ---
