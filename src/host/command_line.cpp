@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,26 @@ std::filesystem::path OwnExecutable(const char* argv0) {
   std::error_code error;
   auto self = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::filesystem::path(argv0) : self;
+}
+
+// A switch of the Misc tab: "--NAME" turns it on, "--no-NAME" off, neither leaves it to the
+// saved settings. The two exclude each other.
+struct SwitchPair {
+  std::shared_ptr<bool> on = std::make_shared<bool>(false);
+  std::shared_ptr<bool> off = std::make_shared<bool>(false);
+  std::optional<std::uint8_t> Given() const {
+    if (*on) return 1;
+    if (*off) return 0;
+    return std::nullopt;
+  }
+};
+
+SwitchPair AddSwitchPair(CLI::App& app, const std::string& name, const std::string& help) {
+  SwitchPair pair;
+  CLI::Option* on = app.add_flag("--" + name, *pair.on, help);
+  CLI::Option* off = app.add_flag("--no-" + name, *pair.off, "turns --" + name + " off");
+  on->excludes(off);
+  return pair;
 }
 
 Invocation& Usage(Invocation& taken) {
@@ -72,21 +94,20 @@ Invocation TakeCommandLine(int argc, const char* const* argv) {
   app.add_option("--rate", rate, "starting mixing rate in Hz (the device clamps it)")
       ->check(WholeNumberFrom(0, 65535));
   // Each switch has its "--no-" form, to turn off for one run what the saved settings turn on.
-  int tempo = -1;
-  app.add_flag("--tempo{1},--no-tempo{0}", tempo,
-               "Fxx from 20h sets the tempo, as the trackers do (\"Tempo commands\" in the Misc "
-               "tab); without it every song keeps 50 ticks a second");
-  int loop = -1;
-  app.add_flag("--loop{1},--no-loop{0}", loop,
-               "at the end of the order list the song starts again (\"Loop MoD\"); a render "
-               "without --seconds stops after one pass");
-  int backwardJumps = -1;
-  app.add_flag("--backward-jumps{1},--no-backward-jumps{0}", backwardJumps,
-               "obey a position jump back to a place the song has played, which ends it "
-               "otherwise (\"Allow backward jumps\")");
-  int stereoMixing = -1;
-  app.add_flag("--stereo-mixing{1},--no-stereo-mixing{0}", stereoMixing,
-               "on the stereo devices each side hears a part of the other (\"Stereo mixing\")");
+  SwitchPair tempo = AddSwitchPair(
+      app, "tempo",
+      "Fxx from 20h sets the tempo, as the trackers do (\"Tempo commands\" in the Misc tab); "
+      "without it every song keeps 50 ticks a second");
+  SwitchPair loop = AddSwitchPair(app, "loop",
+                                  "at the end of the order list the song starts again (\"Loop "
+                                  "MoD\"); a render without --seconds stops after one pass");
+  SwitchPair backwardJumps = AddSwitchPair(
+      app, "backward-jumps",
+      "obey a position jump back to a place the song has played, which ends it otherwise "
+      "(\"Allow backward jumps\")");
+  SwitchPair stereoMixing = AddSwitchPair(
+      app, "stereo-mixing",
+      "on the stereo devices each side hears a part of the other (\"Stereo mixing\")");
   std::string defective;
   app.add_option("--defective", defective,
                  "a module that loads with errors: skip, load, or ask (the default; a render "
@@ -190,13 +211,10 @@ Invocation TakeCommandLine(int argc, const char* const* argv) {
   }
   setup.card = *cardConfig;
   OptionRequest& options = taken.options;
-  const auto given = [](int flag) {
-    return flag < 0 ? std::nullopt : std::optional<std::uint8_t>(flag != 0 ? 1 : 0);
-  };
-  options.tempoCommands = given(tempo);
-  options.loopSong = given(loop);
-  options.backwardJumps = given(backwardJumps);
-  options.stereoMixing = given(stereoMixing);
+  options.tempoCommands = tempo.Given();
+  options.loopSong = loop.Given();
+  options.backwardJumps = backwardJumps.Given();
+  options.stereoMixing = stereoMixing.Given();
   if (!defective.empty()) {
     options.defectivePolicy = defective == "skip" ? 0 : defective == "load" ? 1 : 2;
   }

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
+#include "app/program.h"
+#include "host/command_line.h"
 #include "support/mod_file.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -44,6 +47,27 @@ ModFile FastSong() {
   song.cells.push_back({0, 0, 1, 0, 0, 0xF, 3});
   song.cells.push_back({0, 0, 2, 0, 0, 0xF, 250});
   return song;
+}
+
+TEST(SongOptions, ASwitchNotGivenLeavesTheSavedSettingAlone) {
+  const auto take = [](std::vector<const char*> arguments) {
+    arguments.insert(arguments.begin(), "ondascope");
+    return host::TakeCommandLine(static_cast<int>(arguments.size()), arguments.data()).options;
+  };
+  const OptionRequest none = take({"song.mod"});
+  EXPECT_FALSE(none.tempoCommands);
+  EXPECT_FALSE(none.loopSong);
+  EXPECT_FALSE(none.backwardJumps);
+  EXPECT_FALSE(none.stereoMixing);
+  EXPECT_FALSE(none.defectivePolicy);
+  const OptionRequest given =
+      take({"--tempo", "--no-loop", "--backward-jumps", "--defective", "skip", "song.mod"});
+  EXPECT_EQ(given.tempoCommands, 1);
+  EXPECT_EQ(given.loopSong, 0);
+  EXPECT_EQ(given.backwardJumps, 1);
+  EXPECT_FALSE(given.stereoMixing);
+  EXPECT_EQ(given.defectivePolicy, 0);
+  EXPECT_EQ(RunOndascope("--info x.mod --tempo --no-tempo").exitCode, 2);
 }
 
 TEST(SongOptions, InfoGivesTheLengthAsTheSongPlaysWithTheOptions) {
