@@ -1,6 +1,8 @@
 #include "engine/song_scan.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "engine/module.h"
@@ -16,9 +18,37 @@ namespace {
 
 constexpr int kRows = 64;
 constexpr int kMaxPositions = 128;
-// A song that its tempo commands would stretch to this length or more is taken for one written
-// for 50 ticks a second, when it is shorter that way (other players judge so too).
-constexpr std::int64_t kLongestTempoSongNs = 8 * 60 * 1'000'000'000LL;
+// A song that its slow tempo commands (below this) would stretch to ten minutes or more is taken
+// for one written for 50 ticks a second, when it is shorter that way: libopenmpt judges "M.K."
+// files so, and klisje_paa_klisje.mod (F20 and F30: 29 minutes instead of 10:36) shows why.
+constexpr std::uint8_t kSlowTempoBelow = 100;
+constexpr std::int64_t kLongestTempoSongNs = 10 * 60 * 1'000'000'000LL;
+
+// Whether the song looks written for 50 ticks a second by its patterns: an "M.K." file with a
+// slow tempo command somewhere and no row that sets both a speed and a tempo (a row written for
+// a tracker that has both).
+bool PatternsLookWrittenForFixedTicks() {
+  if (std::string_view(module.signature.data(), module.signature.size()) != "M.K.") return false;
+  bool slowTempo = false;
+  const int patterns = std::min<int>(module.patternCount, kRows);
+  for (int pattern = 0; pattern < patterns; ++pattern) {
+    for (int row = 0; row < kRows; ++row) {
+      bool speedHere = false;
+      bool tempoHere = false;
+      for (int channel = 0; channel < 4; ++channel) {
+        const PatternCell cell =
+            ReadCell(CellOffset(static_cast<std::uint8_t>(pattern), row, channel));
+        if (cell.command != 0xF) continue;
+        speedHere = speedHere || cell.parameter < kLowestTempo;
+        tempoHere = tempoHere || cell.parameter >= kLowestTempo;
+        slowTempo =
+            slowTempo || (cell.parameter >= kLowestTempo && cell.parameter < kSlowTempoBelow);
+      }
+      if (speedHere && tempoHere) return false;
+    }
+  }
+  return slowTempo;
+}
 
 // The states in which the rows of one visit of a position began. Within a visit the next
 // position and the pending start row stay as they were until a jump or break ends the pattern,
@@ -64,8 +94,6 @@ void ScanSong() {
   std::uint8_t speed = 6;
   std::uint8_t tempo = kStartTempo;
   tempoTiming = settings.tempoCommands != 0;
-  // A row that sets both the speed and the tempo was written for a tracker with both.
-  bool speedAndTempoInOneRow = false;
   std::array<bool, kMaxPositions> scanned{};
   int pendingStartRow = -1;
   std::uint8_t loopStartRow = 0;
@@ -91,8 +119,6 @@ void ScanSong() {
       bool lastRow = false;
       bool goBack = false;
       std::uint8_t delay = 0;
-      bool speedHere = false;
-      bool tempoHere = false;
       for (int channel = 0; channel < 4; ++channel) {
         const PatternCell cell = ReadCell(CellOffset(pattern, row, channel));
         const std::uint8_t xx = cell.parameter;
@@ -118,8 +144,6 @@ void ScanSong() {
             pendingStartRow = xx > 63 ? 0 : xx;
             break;
           case 0xF:
-            speedHere = speedHere || (xx >= 1 && xx < kLowestTempo);
-            tempoHere = tempoHere || xx >= kLowestTempo;
             if (xx >= 1 && xx < kLowestTempo) speed = xx;
             if (xx >= kLowestTempo && tempoTiming) tempo = xx;
             break;
@@ -145,7 +169,6 @@ void ScanSong() {
       total += std::uint32_t{delay} * speed;
       total += speed;
       time += (std::uint64_t{delay} + 1) * speed * TickNs(tempo);
-      speedAndTempoInOneRow = speedAndTempoInOneRow || (speedHere && tempoHere);
       // A jump or break ends the pattern even where a loop would go back.
       if (scanEnded || lastRow) break;
       row = goBack ? loopStartRow : row + 1;
@@ -158,8 +181,8 @@ void ScanSong() {
   const std::int64_t withTempo = std::llabs(orderStartNs[module.songLength]);
   const std::int64_t withoutTempo =
       std::llabs(std::int64_t{orderStartTicks[module.songLength]}) * TickNs(kStartTempo);
-  if (tempoTiming && !speedAndTempoInOneRow && withTempo >= kLongestTempoSongNs &&
-      withoutTempo < withTempo) {
+  if (tempoTiming && withTempo >= kLongestTempoSongNs && withoutTempo < withTempo &&
+      PatternsLookWrittenForFixedTicks()) {
     tempoTiming = false;
     for (std::size_t i = 0; i < orderStartNs.size(); ++i) {
       orderStartNs[i] = std::int64_t{orderStartTicks[i]} * TickNs(kStartTempo);

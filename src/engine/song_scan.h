@@ -12,8 +12,9 @@ extern std::array<std::int32_t, 129> orderStartTicks;
 extern std::array<std::int64_t, 129> orderStartNs;
 
 // Whether Fxx from 20h sets the loaded song's tempo: tempo commands on, and the song not taken
-// for one written for 50 ticks a second (one that no row sets both speed and tempo in, which
-// its tempo commands would stretch to 8 minutes or more, and longer than without them).
+// for one written for 50 ticks a second (an "M.K." file with a tempo command below 100 and no
+// row setting both speed and tempo, which its tempo commands would stretch to 10 minutes or
+// more, and longer than without them).
 extern bool tempoTiming;
 
 // Walks the loaded song once without playing it: fills both tables, decides `tempoTiming`, and

@@ -2,6 +2,7 @@
 // then fall inside the 1/50-s blocks by frame count, and the pre-scan counts song time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -93,28 +94,41 @@ TEST_F(TempoScan, ALoopingSongKeepsItsNegativeTotalInTimeToo) {
   EXPECT_EQ(orderStartNs[2], -(384 * TickNs(125) + 384 * TickNs(100)));
 }
 
-TEST_F(TempoScan, ASongItsTempoWouldStretchToEightMinutesKeeps50TicksASecond) {
-  // 13 positions at 32 beats a minute from the end of the first: 30 s each, 6.5 minutes.
-  std::vector<int> orders(14);
-  for (int i = 0; i < 14; ++i) orders[i] = i;
-  for (const int positions : {14, 17}) {
-    for (const bool speedInTheSameRow : {false, true}) {
-      SetUp();
-      orders.resize(positions, 0);
-      Orders(orders);
-      Put(0, 63, 3, {0, 0, kF, 0x20});
-      if (speedInTheSameRow) Put(0, 63, 2, {0, 0, kF, 6});
-      settings.tempoCommands = 1;
-      ScanSong();
-      const bool long_ = positions == 17;
-      EXPECT_EQ(tempoTiming, !long_ || speedInTheSameRow) << positions << speedInTheSameRow;
-      const std::int64_t total = orderStartNs[module.songLength];
-      if (tempoTiming) {
-        EXPECT_EQ(total, 63 * 6 * TickNs(125) + (6 + (positions - 1) * 384) * TickNs(32));
-      } else {
-        EXPECT_EQ(total, positions * 384 * TickNs(125));
-      }
-    }
+// Positions of pattern 0, whose first row sets a tempo: at 99 beats a minute 64 positions last
+// 10:20 (8:11 at 50 ticks a second), 48 positions 7:45.
+TEST_F(TempoScan, ASongItsSlowTempoWouldStretchPastTenMinutesKeeps50TicksASecond) {
+  struct Case {
+    const char* name;
+    int positions;
+    int tempo;
+    const char* signature;
+    bool speedInTheRow;
+    bool speedAndTempoUnplayed;
+    bool tempoTimingExpected;
+  };
+  for (const Case& c : {
+           Case{"slow and long", 64, 99, "M.K.", false, false, false},
+           Case{"not slow", 64, 100, "M.K.", false, false, true},
+           Case{"short", 48, 99, "M.K.", false, false, true},
+           Case{"not an M.K. file", 64, 99, "FLT4", false, false, true},
+           Case{"a row sets speed and tempo", 64, 99, "M.K.", true, false, true},
+           Case{"such a row in a pattern not played", 64, 99, "M.K.", false, true, true},
+       }) {
+    SetUp();
+    std::vector<int> orders(c.positions, 0);
+    if (c.speedAndTempoUnplayed) orders.push_back(1);
+    Orders(orders);
+    module.songLength = static_cast<std::uint8_t>(c.positions);
+    std::copy_n(c.signature, 4, module.signature.begin());
+    Put(0, 0, 3, {0, 0, kF, c.tempo});
+    if (c.speedInTheRow) Put(0, 0, 2, {0, 0, kF, 6});
+    if (c.speedAndTempoUnplayed) Put({{1, 5, 0, {0, 0, kF, 4}}, {1, 5, 1, {0, 0, kF, 200}}});
+    settings.tempoCommands = 1;
+    ScanSong();
+    EXPECT_EQ(tempoTiming, c.tempoTimingExpected) << c.name;
+    const std::int64_t tick =
+        tempoTiming ? TickNs(static_cast<std::uint8_t>(c.tempo)) : TickNs(125);
+    EXPECT_EQ(orderStartNs[module.songLength], c.positions * 384 * tick) << c.name;
   }
 }
 
