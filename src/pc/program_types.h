@@ -55,6 +55,7 @@ constexpr std::uint16_t kInvalidDrive = 15;
 constexpr std::uint16_t kNoMoreFiles = 18;
 constexpr std::uint16_t kDriveNotReady = 21;
 constexpr std::uint16_t kDiskFull = 39;  // what the program concludes from a short write
+constexpr std::uint16_t kReadFault = 30;
 }  // namespace dos_error
 
 // A service's outcome: error 0 (carry clear) with its value, or the error code.
