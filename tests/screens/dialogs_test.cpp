@@ -230,7 +230,8 @@ TEST(ConfigurationDialog, MiscOptionsAndThePolicyTakeEffectAtOnce) {
   // Both lists have 16-row lines (the caption between them selects the font, 14 rows high).
   EXPECT_EQ(configurationDialog.options.lineHeight, 16);
   EXPECT_EQ(configurationDialog.policy.lineHeight, 16);
-  EXPECT_EQ(p.Pixel(150, 685 + 3 * 16 + 9), 0) << "the policy list's frame, below its third line";
+  EXPECT_EQ(p.Pixel(150, kPolicyY + 3 * 16 + 9), 0)
+      << "the policy list's frame, below its third line";
 }
 
 // A tap (a touchpad's, xdotool's, a script's click) presses and releases before the main loop
