@@ -1,11 +1,13 @@
 // Reads arbitrary bytes as the configuration file through the program's own reader and the
-// machine's DOS, then fades the panel's colours in and out with whatever palette it took.
+// machine's DOS, then fades the panel's colours in and out with whatever palette it took; what
+// was taken, saved again, must read back the same.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "app/configuration.h"
 #include "foundation/settings.h"
+#include "foundation/settings_file.h"
 #include "fuzz_machine.h"
 #include "gfx/graphics.h"
 #include "gfx/palette.h"
@@ -30,5 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ReadConfiguration();
   FadeIn(settings.GuiPalette);
   FadeOut(settings.GuiPalette);
+  const SavedSettings again = ReadSettingsFile(SettingsFileBytes(settings));
+  if (again.palette != settings.GuiPalette || again.playDevice != settings.playDevice ||
+      again.mixingRate != settings.mixingRate || again.tempoCommands != settings.tempoCommands ||
+      again.defectivePolicy != settings.defectivePolicy || again.lightGain != settings.lightGain ||
+      again.fftMethod != settings.fftMethod) {
+    __builtin_trap();
+  }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/configuration.h"
 #include "app/file_list.h"
 #include "app/line_in_command.h"
 #include "app/program.h"
@@ -11,6 +12,7 @@
 #include "engine/line_in.h"
 #include "engine/mixer.h"
 #include "engine/sequencer.h"
+#include "engine/song_scan.h"
 #include "foundation/core_state.h"
 #include "foundation/settings.h"
 #include "gfx/mouse.h"
@@ -24,6 +26,7 @@
 #include "visuals/lights.h"
 #include "visuals/scopes.h"
 #include "visuals/spectrum.h"
+#include "visuals/status_fields.h"
 
 namespace {
 
@@ -56,6 +59,27 @@ bool SwitchScope() {
   if (!Inside(kMasterScopeArea)) return false;
   Flip(settings.masterScopeOn);
   return true;
+}
+
+// The song's times follow the tempo commands: counted anew, the total shown anew.
+void RecountSongTimes() {
+  if (!coreState.moduleLoaded) return;
+  ScanSong();
+  if (coreState.pictureMode) return;
+  MouseHide();
+  DrawSongInfo();
+  MouseShow();
+}
+
+void ConfigurationRequest(ConfigRequest request) {
+  switch (request) {
+    case ConfigRequest::kSave:
+      return SaveConfiguration();
+    case ConfigRequest::kSongTiming:
+      return RecountSongTimes();
+    default:
+      return;
+  }
 }
 
 bool InsideSpectrum() {
@@ -105,7 +129,7 @@ void PanelDispatch() {
     case kPlayDeviceDialog:
       return PlayDeviceHandler();
     case kConfigDialog:
-      return ConfigurationHandler();
+      return ConfigurationRequest(ConfigurationHandler());
     default:
       return;
   }

@@ -8,6 +8,18 @@
 // The program's entry point: start-up, the main loop, shut-down. Ends through EndProgram.
 void ProgramMain();
 
+// The Misc tab's options as the host gives them (its command line's `--tempo`, `--loop`,
+// `--backward-jumps`, `--stereo-mixing`, `--defective`): each one given is set as if ticked
+// before the first song starts, over the saved settings.
+struct OptionRequest {
+  std::optional<std::uint8_t> tempoCommands;
+  std::optional<std::uint8_t> loopSong;
+  std::optional<std::uint8_t> backwardJumps;
+  std::optional<std::uint8_t> stereoMixing;
+  std::optional<std::uint8_t> defectivePolicy;
+};
+void ApplyOptionRequest(const OptionRequest& request);
+
 // How the host starts the program (its command line's `--device` and `--rate`). Start-up applies
 // it over the defaults once every subsystem is initialised, before the first module starts; a
 // device the hardware found cannot serve keeps the default, and the host hears of it through
@@ -22,11 +34,11 @@ struct StartRequest {
   // Told when command-line argument `argument` (from 1) found no file, with the DOS error of its
   // search, as the message box that says so appears.
   void (*searchFailed)(std::size_t argument, std::uint16_t dosError) = nullptr;
-  // The "Defective MoD loading" policy to start with (a `DefectivePolicy`), for a host with no
-  // one to answer the program's question.
-  std::optional<std::uint8_t> defectivePolicy{};
   // Told as the program begins to leave, while its last screen still shows (before the fade).
   void (*leaving)() = nullptr;
+  // The Misc tab's options; a host with no one to answer the program's question sets the
+  // "Defective MoD loading" policy here.
+  OptionRequest options{};
 };
 extern StartRequest startRequest;
 

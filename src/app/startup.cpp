@@ -76,7 +76,7 @@ void ApplyStartRequest() {
     }
   }
   if (startRequest.mixingRate) settings.mixingRate = *startRequest.mixingRate;
-  if (startRequest.defectivePolicy) settings.defectivePolicy = *startRequest.defectivePolicy;
+  ApplyOptionRequest(startRequest.options);
 }
 
 // The screen the program runs on: the 640 × 480 16-colour mode and the mouse (a missing
@@ -96,6 +96,17 @@ void BuildPanel() {
 }
 
 }  // namespace
+
+void ApplyOptionRequest(const OptionRequest& request) {
+  const auto take = [](const std::optional<std::uint8_t>& value, std::uint8_t& setting) {
+    if (value) setting = *value;
+  };
+  take(request.tempoCommands, settings.tempoCommands);
+  take(request.loopSong, settings.loopSong);
+  take(request.backwardJumps, settings.backwardJumps);
+  take(request.stereoMixing, settings.stereoMixing);
+  take(request.defectivePolicy, settings.defectivePolicy);
+}
 
 void ResetProgramRecords() {
   coreState = CoreState{};
@@ -137,13 +148,14 @@ void StartWithoutPanel() {
 
 void StartProgram() {
   InitSubsystems();
-  ApplyStartRequest();
 
   checkBreak = false;
   coreState.quitRequested = false;
   coreState.moduleLoaded = false;
   coreState.currentFileName.Clear();
   ReadConfiguration();
+  // The command line wins over the saved settings.
+  ApplyStartRequest();
   BuildPanel();
   MouseShow();
   BuildFileList();

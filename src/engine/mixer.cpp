@@ -241,15 +241,18 @@ std::int16_t ScopeValue(std::uint16_t frame, int slot) {
       LoadWord(soundBuffer.scopeSource + frame * kScopeFrameBytes + 2 * slot));
 }
 
-void MixBlock() {
+void BeginBlock() {
   passToggle = static_cast<std::uint8_t>(3 - passToggle);
   mixer.readPosition = mixer.currentBlock == OutputBlock::kB ? BlockBOffset() : 0;
+}
+
+void MixFrames(std::uint16_t first, std::uint16_t count) {
   std::uint8_t* const scope = soundBuffer.scopeSource;
-  if (scope == nullptr) return;
-  const std::uint16_t frames = std::min(playback.framesPerTick, kMaxFramesPerBlock);
+  if (scope == nullptr || first >= kMaxFramesPerBlock) return;
+  count = std::min<std::uint16_t>(count, kMaxFramesPerBlock - first);
   for (int k = 0; k < 4; ++k) {
-    std::uint8_t* const slot = scope + 2 * k;
-    std::uint8_t* const end = slot + frames * kScopeFrameBytes;
+    std::uint8_t* const slot = scope + first * kScopeFrameBytes + 2 * k;
+    std::uint8_t* const end = slot + count * kScopeFrameBytes;
     Voice& voice = voices[k];
     if (voice.sampleData == nullptr || sequencer.voiceEnabled[k] == 0) {
       ClearSlots(slot, end);
@@ -257,6 +260,21 @@ void MixBlock() {
       MixChannel(voice, slot, end);
     }
   }
+}
+
+void SilenceFrames(std::uint16_t first, std::uint16_t count) {
+  std::uint8_t* const scope = soundBuffer.scopeSource;
+  if (scope == nullptr || first >= kMaxFramesPerBlock) return;
+  count = std::min<std::uint16_t>(count, kMaxFramesPerBlock - first);
+  for (int k = 0; k < 4; ++k) {
+    std::uint8_t* const slot = scope + first * kScopeFrameBytes + 2 * k;
+    ClearSlots(slot, slot + count * kScopeFrameBytes);
+  }
+}
+
+void MixBlock() {
+  BeginBlock();
+  MixFrames(0, playback.framesPerTick);
 }
 
 void ConvertBlock() {

@@ -41,7 +41,13 @@ void AllocateSoundBuffer();
 // The whole buffer, `scopeSource` included, to the silence of the device's format.
 void FillSoundBuffer(std::uint8_t device);
 
-// Renders `framesPerTick` frames of every channel into `scopeSource`.
+// A new mixing pass: `passToggle` flips, a timer-fed device reads the block played next.
+void BeginBlock();
+// Renders `count` frames of every channel into `scopeSource` from frame `first` on.
+void MixFrames(std::uint16_t first, std::uint16_t count);
+// Those frames silent, in every channel.
+void SilenceFrames(std::uint16_t first, std::uint16_t count);
+// A pass of `framesPerTick` frames in one piece.
 void MixBlock();
 // Converts those frames into the device's format, into the block not being played.
 void ConvertBlock();

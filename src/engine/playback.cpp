@@ -91,6 +91,52 @@ std::uint32_t CardRate(std::uint8_t device, std::uint32_t r) {
   return doubled ? rate / 2 : rate;
 }
 
+// The frames of one tick at the rate and the song's tempo: 2.5 s / tempo, rounded down as the
+// rate / 50 of a block is (at 125 the two are equal).
+std::uint16_t TickFrames() {
+  const std::uint32_t frames = std::uint32_t{settings.mixingRate} * 5 / (2u * CurrentTempo());
+  return static_cast<std::uint16_t>(std::max<std::uint32_t>(frames, 1));
+}
+
+// A new rate stretches what is left of the tick running, so that it ends where its share of
+// the song ends.
+void RescaleTick() {
+  const std::uint16_t frames = TickFrames();
+  if (playback.tickFrames == 0 || playback.framesToTick == 0) {
+    playback.framesToTick = frames;
+  } else {
+    const std::uint32_t left = std::uint32_t{playback.framesToTick} * frames / playback.tickFrames;
+    playback.framesToTick = static_cast<std::uint16_t>(std::max<std::uint32_t>(left, 1));
+  }
+  playback.tickFrames = frames;
+}
+
+// One block of output with the ticks that fall due in it: the frames up to a tick are mixed
+// with the song as it stood, then the tick runs. At 125 beats per minute the only tick comes at
+// the block's end, as 50 ticks a second always had it.
+void MixBlockAndTicks() {
+  BeginBlock();
+  ++playback.blocksMixed;
+  const std::uint16_t frames = std::min(playback.framesPerTick, kMaxFramesPerBlock);
+  std::uint16_t mixed = 0;
+  while (mixed < frames) {
+    const std::uint16_t run = std::min<std::uint16_t>(frames - mixed, playback.framesToTick);
+    MixFrames(mixed, run);
+    mixed = static_cast<std::uint16_t>(mixed + run);
+    playback.framesToTick = static_cast<std::uint16_t>(playback.framesToTick - run);
+    if (playback.framesToTick != 0) continue;
+    SequencerTick();
+    ++sequencer.tickCount;
+    sequencer.songTimeNs += TickNs(CurrentTempo());
+    playback.tickFrames = playback.framesToTick = TickFrames();
+    if (sequencer.songEnded != 0) {
+      // The song ends with its last tick, not with the block.
+      SilenceFrames(mixed, static_cast<std::uint16_t>(frames - mixed));
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 void SetBlockGeometry(std::uint16_t frames) {
@@ -123,6 +169,7 @@ void EngineStartup() {
   AllocateSoundBuffer();
   playing = false;
   sequencer.tickCount = 0;
+  sequencer.songTimeNs = 0;
   settings.stereoMixing = 0;
   SetBlockGeometry(kDefaultFramesPerTick);
   playback.framesLeft = kDefaultFramesPerTick;
@@ -145,6 +192,7 @@ void SetMixingRate(std::uint16_t requested) {
   sequencer.stepConstant = kPeriodClock / rate;
   playback.bytesPerFrame = BytesPerFrame(device);
   SetBlockGeometry(static_cast<std::uint16_t>(rate / 50));
+  RescaleTick();
   playback.framesLeft = playback.framesPerTick;
   playback.lastFrameOffset =
       static_cast<std::uint16_t>((2 * playback.framesPerTick - 1) * playback.bytesPerFrame);
@@ -188,11 +236,9 @@ void BlockHandler() {
   playback.blockBusy = true;
   playback.tickCredit = static_cast<std::uint8_t>(playback.tickCredit + 4);
   playback.framesLeft = playback.framesPerTick;
-  MixBlock();
-  SequencerTick();
+  MixBlockAndTicks();
   ConvertBlock();
   pc::ChargeMixing(playback.framesPerTick * kMixUnitsPerFrame);
-  ++sequencer.tickCount;
   if (!playback.cardDevice) {
     const std::uint32_t sum = std::uint32_t{playback.biosTickAccumulator} + kBiosTickShare;
     playback.biosTickAccumulator = static_cast<std::uint16_t>(sum);
@@ -269,6 +315,7 @@ void StartPlayback() {
     playback.savedCardHandler = GetInterruptVector(vector);
   }
   ResetSequencer();
+  playback.tickFrames = 0;  // the first tick is a whole one at the start tempo
   filterToggleRequest = false;
   if (soundBuffer.outputArea == nullptr) AllocateSoundBuffer();
   mixer.currentBlock = OutputBlock::kA;

@@ -12,6 +12,11 @@
 
 struct PlaybackState {
   std::uint16_t framesPerTick = 32;  // frames a block: the rate / 50
+  // A tick of the song lasts `tickFrames` frames: a block at 125 beats per minute, more or fewer
+  // at another tempo; `framesToTick` of them are still to be mixed before the next tick.
+  std::uint16_t tickFrames = 0;
+  std::uint16_t framesToTick = 0;
+  std::uint32_t blocksMixed = 0;  // published: the displays tell a running song by it
   std::uint8_t bytesPerFrame = 1;
   // The output format ConvertBlock writes.
   bool stereoOutput = false;

@@ -40,6 +40,7 @@ std::int32_t StartTicks(unsigned position) {
 void SetOrderPosition(std::uint8_t position) {
   sequencer.orderPosition = position;
   sequencer.tickCount = static_cast<std::uint32_t>(StartTicks(position));
+  sequencer.songTimeNs = position < orderStartNs.size() ? orderStartNs[position] : 0;
   sequencer.rowPosition = PatternStart(position);
 }
 
@@ -193,6 +194,12 @@ void InitSequencer() {
   sequencer = SequencerState{};
   playing = false;
   orderStartTicks.fill(0);
+  orderStartNs.fill(0);
+  tempoTiming = false;
+}
+
+std::uint8_t CurrentTempo() {
+  return tempoTiming ? sequencer.tempo : kStartTempo;
 }
 
 void ResetSequencer() {
@@ -201,7 +208,10 @@ void ResetSequencer() {
   sequencer.rowJumped = 0;
   sequencer.patternDelay = 0;
   sequencer.tickCount = 0;
+  sequencer.tempo = kStartTempo;
+  sequencer.songTimeNs = 0;
   sequencer.songEnded = 0;
+  sequencer.songLooped = 0;
   for (Voice& voice : voices) {
     voice = Voice{};
     voice.sampleIndex = kNoSample;
@@ -236,6 +246,7 @@ void AdvanceOrder() {
   if (sequencer.orderPosition < PlayedLength()) return;
   if (settings.loopSong != 0 && PlayedLength() > 0) {
     SetOrderPosition(0);
+    sequencer.songLooped = 1;
   } else {
     sequencer.songEnded = 1;
   }
@@ -272,9 +283,12 @@ SongPositionValues SongPosition() {
 void PositionJump(Voice& voice) {
   if (sequencer.rowJumped != 0) return;
   // The pre-scan found this to be the jump back that loops the song.
-  if (StartTicks(sequencer.orderPosition + 1u) < 0 && settings.backwardJumps == 0 &&
-      settings.loopSong == 0) {
-    sequencer.songEnded = 1;
+  if (StartTicks(sequencer.orderPosition + 1u) < 0) {
+    if (settings.backwardJumps == 0 && settings.loopSong == 0) {
+      sequencer.songEnded = 1;
+    } else {
+      sequencer.songLooped = 1;
+    }
   }
   sequencer.orderPosition = static_cast<std::uint8_t>(voice.parameter - 1);
   AdvanceOrder();
@@ -319,9 +333,11 @@ void PatternDelay(Voice& voice) {
 }
 
 void SetSpeed(Voice& voice) {
-  if (voice.parameter >= 1 && voice.parameter <= 31) {
+  if (voice.parameter >= 1 && voice.parameter < kLowestTempo) {
     sequencer.speed = voice.parameter;
     sequencer.tickCounter = voice.parameter;
+  } else if (voice.parameter >= kLowestTempo && tempoTiming) {
+    sequencer.tempo = voice.parameter;
   }
   voice.command = 0;
   voice.parameter = 0;

@@ -45,6 +45,16 @@ constexpr std::uint32_t kPeriodClock = 916'363'776;
 // rate, 18,000 Hz.
 constexpr std::uint32_t kStartStepConstant = kPeriodClock / 18'000;
 
+// 125 beats per minute: a tick of exactly 1/50 s.
+constexpr std::uint8_t kStartTempo = 125;
+// Tempo commands are Fxx from here up; below, Fxx sets the speed.
+constexpr std::uint8_t kLowestTempo = 0x20;
+
+// The length of one tick at a tempo, to the nearest nanosecond: 20,000,000 at 125.
+constexpr std::int64_t TickNs(std::uint8_t tempo) {
+  return (5'000'000'000LL + tempo) / (2LL * tempo);
+}
+
 struct SequencerState {
   std::uint8_t speed = 6;  // ticks per row
   std::uint8_t tickCounter = 6;
@@ -52,9 +62,17 @@ struct SequencerState {
   // Byte offset of the row fetched next; between ticks already the row after the one heard.
   std::uint16_t rowPosition = 0;
   std::uint8_t songEnded = 1;
+  // Set where the song would have ended but goes round instead ("Loop MoD", or a jump back that
+  // only "Allow backward jumps" lets through): a render stops there after one pass.
+  std::uint8_t songLooped = 0;
   std::uint8_t rowJumped = 0;
   std::uint8_t patternDelay = 0;
   std::uint32_t tickCount = 0;  // ticks since the song start; the driver adds one per tick
+  // Beats per minute with tempo commands on (a tick lasts 2.5 s / tempo); 125 is 50 ticks a
+  // second, the only tempo without them.
+  std::uint8_t tempo = kStartTempo;
+  // Song time since the start, as the pre-scan counts it: the driver adds each tick's length.
+  std::int64_t songTimeNs = 0;
   std::uint32_t stepConstant = kStartStepConstant;       // kPeriodClock / mixing rate
   std::array<std::uint8_t, 4> voiceEnabled{1, 1, 1, 1};  // honoured by the mixer only
 };
@@ -76,8 +94,10 @@ struct SongPositionValues {
 void InitSequencer();
 // Prepares a start of the loaded song from its first position.
 void ResetSequencer();
-// One tick of 1/50 s; called once per mixed block.
+// One tick; the driver calls it each time the frames of a tick have been mixed.
 void SequencerTick();
+// The tempo the ticks follow: the song's when its tempo commands act (`tempoTiming`), else 125.
+std::uint8_t CurrentTempo();
 void AdvanceOrder();
 // The transport commands; each does nothing unless a song is playing.
 void JumpNextOrder();

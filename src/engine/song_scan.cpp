@@ -1,16 +1,54 @@
 #include "engine/song_scan.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "engine/module.h"
 #include "engine/pattern_cell.h"
+#include "engine/sequencer.h"
+#include "foundation/settings.h"
 
 std::array<std::int32_t, 129> orderStartTicks{};
+std::array<std::int64_t, 129> orderStartNs{};
+bool tempoTiming = false;
 
 namespace {
 
 constexpr int kRows = 64;
 constexpr int kMaxPositions = 128;
+// A song that its slow tempo commands (below this) would stretch to ten minutes or more is taken
+// for one written for 50 ticks a second, when it is shorter that way: libopenmpt judges "M.K."
+// files so, and klisje_paa_klisje.mod (F20 and F30: 29 minutes instead of 10:36) shows why.
+constexpr std::uint8_t kSlowTempoBelow = 100;
+constexpr std::int64_t kLongestTempoSongNs = 10 * 60 * 1'000'000'000LL;
+
+// Whether the song looks written for 50 ticks a second by its patterns: an "M.K." file with a
+// slow tempo command somewhere and no row that sets both a speed and a tempo (a row written for
+// a tracker that has both).
+bool PatternsLookWrittenForFixedTicks() {
+  if (std::string_view(module.signature.data(), module.signature.size()) != "M.K.") return false;
+  bool slowTempo = false;
+  const int patterns = std::min<int>(module.patternCount, kRows);
+  for (int pattern = 0; pattern < patterns; ++pattern) {
+    for (int row = 0; row < kRows; ++row) {
+      bool speedHere = false;
+      bool tempoHere = false;
+      for (int channel = 0; channel < 4; ++channel) {
+        const PatternCell cell =
+            ReadCell(CellOffset(static_cast<std::uint8_t>(pattern), row, channel));
+        if (cell.command != 0xF) continue;
+        speedHere = speedHere || cell.parameter < kLowestTempo;
+        tempoHere = tempoHere || cell.parameter >= kLowestTempo;
+        slowTempo =
+            slowTempo || (cell.parameter >= kLowestTempo && cell.parameter < kSlowTempoBelow);
+      }
+      if (speedHere && tempoHere) return false;
+    }
+  }
+  return slowTempo;
+}
 
 // The states in which the rows of one visit of a position began. Within a visit the next
 // position and the pending start row stay as they were until a jump or break ends the pattern,
@@ -47,10 +85,15 @@ class VisitMemory {
 void ScanSong() {
   if (module.songLength > kMaxPositions) module.songLength = kMaxPositions;
   orderStartTicks.fill(0);
+  orderStartNs.fill(0);
 
-  // The running total wraps like the 32-bit register it is; kept unsigned so that it may.
+  // The running totals wrap like the registers they are; kept unsigned so that they may. The
+  // time follows the ticks step for step, each tick at the tempo of its row.
   std::uint32_t total = 0;
+  std::uint64_t time = 0;
   std::uint8_t speed = 6;
+  std::uint8_t tempo = kStartTempo;
+  tempoTiming = settings.tempoCommands != 0;
   std::array<bool, kMaxPositions> scanned{};
   int pendingStartRow = -1;
   std::uint8_t loopStartRow = 0;
@@ -61,6 +104,7 @@ void ScanSong() {
   unsigned position = 0;
   while (!scanEnded && position < module.songLength) {
     orderStartTicks[position] = static_cast<std::int32_t>(total);
+    orderStartNs[position] = static_cast<std::int64_t>(time);
     scanned[position] = true;
     const std::uint8_t pattern = module.orderTable[position];
     int row = pendingStartRow >= 0 ? pendingStartRow : 0;
@@ -88,6 +132,8 @@ void ScanSong() {
               module.songLength = static_cast<std::uint8_t>(position + 1);
               total += 2u * speed;
               total = 0u - total;
+              time += 2u * speed * TickNs(tempo);
+              time = 0u - time;
               scanEnded = true;
             }
             if (xx >= module.songLength) scanEnded = true;
@@ -98,7 +144,8 @@ void ScanSong() {
             pendingStartRow = xx > 63 ? 0 : xx;
             break;
           case 0xF:
-            if (xx >= 1 && xx <= 31) speed = xx;
+            if (xx >= 1 && xx < kLowestTempo) speed = xx;
+            if (xx >= kLowestTempo && tempoTiming) tempo = xx;
             break;
           case 0xE:
             if (xx >> 4 == 0x6) {
@@ -121,6 +168,7 @@ void ScanSong() {
       }
       total += std::uint32_t{delay} * speed;
       total += speed;
+      time += (std::uint64_t{delay} + 1) * speed * TickNs(tempo);
       // A jump or break ends the pattern even where a loop would go back.
       if (scanEnded || lastRow) break;
       row = goBack ? loopStartRow : row + 1;
@@ -128,4 +176,16 @@ void ScanSong() {
     position = next;
   }
   orderStartTicks[module.songLength] = static_cast<std::int32_t>(total);
+  orderStartNs[module.songLength] = static_cast<std::int64_t>(time);
+
+  const std::int64_t withTempo = std::llabs(orderStartNs[module.songLength]);
+  const std::int64_t withoutTempo =
+      std::llabs(std::int64_t{orderStartTicks[module.songLength]}) * TickNs(kStartTempo);
+  if (tempoTiming && withTempo >= kLongestTempoSongNs && withoutTempo < withTempo &&
+      PatternsLookWrittenForFixedTicks()) {
+    tempoTiming = false;
+    for (std::size_t i = 0; i < orderStartNs.size(); ++i) {
+      orderStartNs[i] = std::int64_t{orderStartTicks[i]} * TickNs(kStartTempo);
+    }
+  }
 }

@@ -40,12 +40,37 @@ bool SeekFile(std::uint16_t handle, std::uint32_t position) {
   return pc::dos::Seek(handle, 0, static_cast<std::int32_t>(position)).ok();
 }
 
+std::uint16_t ReadUpTo(std::uint16_t handle, void* buffer, std::uint16_t count) {
+  const pc::DosResult result = pc::dos::Read(handle, buffer, count);
+  return result.ok() ? static_cast<std::uint16_t>(result.value) : 0;
+}
+
 bool FileSize(std::uint16_t handle, std::uint32_t& size) {
   const pc::DosResult here = pc::dos::Seek(handle, 1, 0);
   const pc::DosResult end = pc::dos::Seek(handle, 2, 0);
   if (!here.ok() || !end.ok()) return false;
   size = end.value;
   return pc::dos::Seek(handle, 0, static_cast<std::int32_t>(here.value)).ok();
+}
+
+std::uint16_t CreateFile(std::string_view path, std::uint16_t& handle) {
+  const pc::DosResult result = pc::dos::Create(path);
+  if (result.ok()) handle = static_cast<std::uint16_t>(result.value);
+  return result.error;
+}
+
+std::uint16_t WriteBlock(std::uint16_t handle, const void* buffer, std::size_t count) {
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  while (count > 0) {
+    const auto chunk = static_cast<std::uint16_t>(count > 0xFFFF ? 0xFFFF : count);
+    const pc::DosResult result = pc::dos::Write(handle, bytes, chunk);
+    if (!result.ok()) return result.error;
+    // DOS writes fewer bytes than asked only when the disk is full.
+    if (result.value != chunk) return pc::dos_error::kDiskFull;
+    bytes += chunk;
+    count -= chunk;
+  }
+  return pc::dos_error::kNone;
 }
 
 void CloseFile(std::uint16_t handle) {

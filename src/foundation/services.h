@@ -17,8 +17,14 @@ constexpr std::uint8_t kOpenRead = 0;
 constexpr std::uint8_t kOpenReadWrite = 2;
 
 bool OpenFile(std::string_view path, std::uint8_t accessMode, std::uint16_t& handle);
+// A new empty file (an existing one emptied); answers the DOS error code, 0 on success.
+std::uint16_t CreateFile(std::string_view path, std::uint16_t& handle);
+// Answers the DOS error code, 0 when every byte went; a write cut short, the disk full (39).
+std::uint16_t WriteBlock(std::uint16_t handle, const void* buffer, std::size_t count);
 // Fewer bytes than asked counts as failure; what did arrive stays in the buffer.
 bool ReadBlock(std::uint16_t handle, void* buffer, std::size_t count);
+// Up to `count` bytes; answers how many arrived (none after an error).
+std::uint16_t ReadUpTo(std::uint16_t handle, void* buffer, std::uint16_t count);
 bool SeekFile(std::uint16_t handle, std::uint32_t position);
 bool FileSize(std::uint16_t handle, std::uint32_t& size);
 void CloseFile(std::uint16_t handle);

@@ -53,6 +53,8 @@ struct Settings {
   std::uint8_t loopSong = 0;
   std::uint8_t backwardJumps = 0;
   std::uint8_t stereoMixing = 0;
+  // Fxx from 20h up sets the tempo (engine reads it); off, the song keeps 50 ticks a second.
+  std::uint8_t tempoCommands = 0;
   std::uint8_t playDevice = PcSpeaker;
   std::uint16_t mixingRate = 18000;
   std::array<std::uint8_t, 6> mixerLevels{};

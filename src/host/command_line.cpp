@@ -65,6 +65,7 @@ int RunWithPanel(const Invocation& taken) {
   // The program's start, for every run that shows the panel.
   startRequest.playDevice = taken.sound.device;
   startRequest.mixingRate = taken.sound.rate;
+  startRequest.options = taken.options;
   startRequest.moduleRead = SayModuleRead;
   startRequest.searchFailed = SaySearchFailed;
   // Detection runs inside the program: a device its card cannot serve is refused there.
@@ -73,6 +74,7 @@ int RunWithPanel(const Invocation& taken) {
   recording.output = taken.render;
   recording.sound = taken.sound;
   recording.video = taken.video;
+  recording.options = taken.options;
   switch (taken.kind) {
     case Invocation::Kind::kRender:
       recording.duration = taken.duration;
@@ -104,7 +106,7 @@ int RunInvocation(const Invocation& taken) {
       // The parent's DOS hears the program's own code, as its EXEC would.
       return RunHeadless(taken.setup);
     case Invocation::Kind::kInfo:
-      return RunInfo(taken.setup, std::cout, std::cerr);
+      return RunInfo(taken.setup, taken.options, std::cout, std::cerr);
     default:
       return HostExitCode(RunWithPanel(taken));
   }

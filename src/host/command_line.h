@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "app/program.h"
 #include "host/machine_setup.h"
 #include "host/play_options.h"
 #include "pc/virtual_time.h"
@@ -17,6 +18,7 @@ struct Invocation {
   int exitCode = 0;  // kExit: help, version, or a command line that cannot be taken
   MachineSetup setup;
   SoundOptions sound;
+  OptionRequest options;  // the Misc tab's, as given
   std::string script;
   std::string screenshot;
   std::string render;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "host/child_process.h"
 #include "host/play_options.h"
@@ -11,6 +13,25 @@
 #include "pc/cpu_presets.h"
 
 namespace host {
+
+namespace {
+
+// A switch of the Misc tab: "--NAME" turns it on, "--no-NAME" off, neither leaves it to the
+// saved settings. The two exclude each other.
+void DeclareSwitch(CLI::App& app, const std::string& name, const std::string& help, int& value) {
+  CLI::Option* on = app.add_flag_callback(
+      "--" + name, [&value] { value = 1; }, help);
+  CLI::Option* off = app.add_flag_callback(
+      "--no-" + name, [&value] { value = 0; }, "turns --" + name + " off");
+  on->excludes(off);
+}
+
+std::optional<std::uint8_t> Given(int value) {
+  if (value < 0) return std::nullopt;
+  return static_cast<std::uint8_t>(value);
+}
+
+}  // namespace
 
 void DeclareOptions(CLI::App& app, OptionWords& words) {
   app.add_option("FILE", words.files,
@@ -37,6 +58,26 @@ void DeclareOptions(CLI::App& app, OptionWords& words) {
                  "start on this play device: " + PlayDeviceNames() + " (default speaker)");
   app.add_option("--rate", words.rate, "starting mixing rate in Hz (the device clamps it)")
       ->check(WholeNumberFrom(0, 65535));
+  // Each switch has its "--no-" form, to turn off for one run what the saved settings turn on.
+  DeclareSwitch(app, "tempo",
+                "Fxx from 20h sets the tempo, as the trackers do (\"Tempo commands\" in the Misc "
+                "tab); without it every song keeps 50 ticks a second",
+                words.tempo);
+  DeclareSwitch(app, "loop",
+                "at the end of the order list the song starts again (\"Loop MoD\"); a render "
+                "without --seconds stops after one pass",
+                words.loop);
+  DeclareSwitch(app, "backward-jumps",
+                "obey a position jump back to a place the song has played, which ends it "
+                "otherwise (\"Allow backward jumps\")",
+                words.backwardJumps);
+  DeclareSwitch(app, "stereo-mixing",
+                "on the stereo devices each side hears a part of the other (\"Stereo mixing\")",
+                words.stereoMixing);
+  app.add_option("--defective", words.defective,
+                 "a module that loads with errors: skip, load, or ask (the default; a render "
+                 "cannot ask and plays it)")
+      ->check(CLI::IsMember({"skip", "load", "ask"}));
   app.add_option("--video", words.video,
                  "with --script or --render: also write what the screen shows, with the "
                  "speakers' sound, as a video in offline time (OUT.mp4, OUT.webm, or OUT.mkv for "
@@ -143,6 +184,14 @@ bool ApplyOptions(const OptionWords& words, const std::filesystem::path& executa
   if (const std::string complaint = Complaint(words, *card); !complaint.empty()) {
     errors << "ondascope: " << complaint << '\n';
     return false;
+  }
+  OptionRequest& options = taken.options;
+  options.tempoCommands = Given(words.tempo);
+  options.loopSong = Given(words.loop);
+  options.backwardJumps = Given(words.backwardJumps);
+  options.stereoMixing = Given(words.stereoMixing);
+  if (!words.defective.empty()) {
+    options.defectivePolicy = words.defective == "skip" ? 0 : words.defective == "load" ? 1 : 2;
   }
   if (!words.info.empty()) {
     setup.fileArguments = words.info;

@@ -29,6 +29,12 @@ struct OptionWords {
   std::string cpu;
   std::vector<std::string> dosEnvironment;
   std::string dosChild;
+  // The Misc tab's switches: -1 not given (the saved setting stands), 0 off, 1 on.
+  int tempo = -1;
+  int loop = -1;
+  int backwardJumps = -1;
+  int stereoMixing = -1;
+  std::string defective;
 };
 
 // The one place where the options are declared: names, help texts, the checks of single words.

@@ -16,7 +16,7 @@ constexpr ExitCodeMeaning kMeanings[] = {
      "finds no module at all writes no WAV"},
     {kExitDefectiveModule,
      "a module loaded with an error (a sample cut short, say) and was played as far as it "
-     "loaded; the error is on the standard error"},
+     "loaded (not at all with --defective skip); the error is on the standard error"},
 };
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "host/info_command.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/startup.h"
 #include "engine/module.h"
 #include "engine/song_scan.h"
+#include "foundation/settings.h"
 #include "host/exit_codes.h"
 #include "host/file_arguments.h"
 #include "host/json_writer.h"
@@ -21,6 +24,22 @@ std::string_view UpToZero(const std::array<char, N>& bytes) {
   const void* zero = std::memchr(bytes.data(), 0, N);
   const std::size_t length = zero == nullptr ? N : static_cast<const char*>(zero) - bytes.data();
   return std::string_view(bytes.data(), length);
+}
+
+// Song time as seconds with three decimals; a looping song's negative total counts its length.
+std::string Seconds(std::int64_t ns) {
+  const std::int64_t ms = (std::llabs(ns) + 500'000) / 1'000'000;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(ms / 1000),
+                static_cast<long long>(ms % 1000));
+  return text;
+}
+
+// Whether the song, as the options make it play, goes round for ever: "Loop MoD" on, or
+// backward jumps allowed in a song that ends by jumping back.
+bool Endless() {
+  if (settings.loopSong != 0 && module.songLength > 0) return true;
+  return settings.backwardJumps != 0 && orderStartTicks[module.songLength] < 0;
 }
 
 // One file through the loader and the pre-scan, printed as one JSON object on its own line;
@@ -41,7 +60,10 @@ int PrintInfo(const std::string& dosPath, const std::string& file, std::ostream&
       << ",\"songLength\":" << int{module.songLength}
       << ",\"patternCount\":" << int{module.patternCount} << ",\"orderStartTicks\":[";
   for (int i = 0; i <= module.songLength; ++i) out << (i == 0 ? "" : ",") << orderStartTicks[i];
-  out << "],\"totalTicks\":" << orderStartTicks[module.songLength] << ",\"samples\":[";
+  const std::int64_t totalNs = orderStartNs[module.songLength];
+  out << "],\"totalTicks\":" << orderStartTicks[module.songLength]
+      << ",\"seconds\":" << Seconds(totalNs) << ",\"endless\":" << (Endless() ? "true" : "false")
+      << ",\"samples\":[";
   for (int i = 0; i < module.sampleCount; ++i) {
     const SampleHeader& sample = module.samples[i];
     out << (i == 0 ? "" : ",") << "{\"name\":" << JsonString(UpToZero(sample.name))
@@ -56,11 +78,14 @@ int PrintInfo(const std::string& dosPath, const std::string& file, std::ostream&
 
 }  // namespace
 
-int RunInfo(const MachineSetup& setup, std::ostream& out, std::ostream& errors) {
+int RunInfo(const MachineSetup& setup, const OptionRequest& options, std::ostream& out,
+            std::ostream& errors) {
   MachineSetup quiet = setup;
   quiet.quiet = true;
   auto machine = MakeMachine(quiet);
   pc::MachineBinding binding(*machine);
+  settings = Settings{};
+  ApplyOptionRequest(options);
   const auto arguments = machine->dos().Arguments();
   int exitCode = kExitOk;
   for (std::size_t i = 0; i < arguments.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "app/program.h"
 #include "host/machine_setup.h"
 
 namespace host {
@@ -10,7 +11,9 @@ namespace host {
 // what it found as one JSON object a line, in the order given (the JSON holds the loader's
 // `loadError`; a file that was no whole module is also told on `errors`). Answers the process
 // exit code: that of the worst file (a file that cannot be opened, one that holds no module, a
-// module that loaded with an error), 0 when every file loaded whole.
-int RunInfo(const MachineSetup& setup, std::ostream& out, std::ostream& errors);
+// module that loaded with an error), 0 when every file loaded whole. The timing is each song's
+// as it plays with `options`.
+int RunInfo(const MachineSetup& setup, const OptionRequest& options, std::ostream& out,
+            std::ostream& errors);
 
 }  // namespace host

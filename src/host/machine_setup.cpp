@@ -1,5 +1,7 @@
 #include "host/machine_setup.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -10,6 +12,20 @@
 namespace host {
 
 namespace fs = std::filesystem;
+
+std::optional<fs::path> ConfigurationElsewhere(const fs::path& programFolder) {
+  if (::access(programFolder.c_str(), W_OK) == 0) return std::nullopt;
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  fs::path base;
+  if (config != nullptr && *config == '/') {
+    base = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') return std::nullopt;
+    base = fs::path(home) / ".config";
+  }
+  return base / "ondascope" / "ondascope.cfg";
+}
 
 std::unique_ptr<pc::Machine> MakeMachine(const MachineSetup& setup) {
   pc::MachineOptions options;
@@ -46,6 +62,10 @@ std::unique_ptr<pc::Machine> MakeMachine(const MachineSetup& setup) {
   files.AddNameBinding(executable.parent_path(),
                        pc::NameBinding{executable.stem().string(), kProgramDosStem, "EXE"});
   if (!setup.programFile.empty()) files.PresentFile(executable, setup.programFile);
+  if (const auto elsewhere = ConfigurationElsewhere(executable.parent_path())) {
+    files.AddFileRedirect(executable.parent_path(), std::string(kProgramDosStem) + ".CFG",
+                          *elsewhere);
+  }
   files.SetCurrentFromHost(fs::current_path(error));
 
   std::vector<std::string> arguments;

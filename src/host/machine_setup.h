@@ -47,6 +47,12 @@ struct MachineSetup {
 // DOS as a second copy of the program), and file arguments turned into DOS paths.
 std::unique_ptr<pc::Machine> MakeMachine(const MachineSetup& setup);
 
+// Where the configuration file of a program in `programFolder` is kept when the user cannot
+// write that folder: $XDG_CONFIG_HOME/ondascope/ondascope.cfg (~/.config without it). Nothing
+// when the folder is writable, or when there is no home to keep it in.
+std::optional<std::filesystem::path> ConfigurationElsewhere(
+    const std::filesystem::path& programFolder);
+
 // What a second copy inherits, put into its machine.
 void ApplyHandoff(pc::Machine& machine, const pc::ChildHandoff& handoff);
 

@@ -23,12 +23,32 @@ namespace host {
 namespace {
 
 // The engine's part of the program's start-up: defaults, settings with the card's detection,
-// the sound buffer; then the device, refused as the Play Device dialog would refuse it.
-void StartEngineFor(SoundOptions sound) {
+// the sound buffer; then the device, refused as the Play Device dialog would refuse it, and the
+// options.
+void StartEngineFor(SoundOptions sound, const OptionRequest& options) {
   StartWithoutPanel();
   RefuseUnavailableDevice(sound, std::cerr);
   if (sound.device) settings.playDevice = *sound.device;
   if (sound.rate) settings.mixingRate = *sound.rate;
+  ApplyOptionRequest(options);
+}
+
+// A song that goes round for ever ("Loop MoD", or a jump back let through) has come to where
+// it would have ended: without a duration, one pass is the render.
+bool WentRound(bool timed) {
+  return !timed && sequencer.songLooped != 0;
+}
+
+// Whether a module of this outcome plays: a damaged one only unless "skip" is the policy (a
+// render has no one to ask, so "ask" plays it as "load always" would).
+bool PlaysHere(LoadOutcome outcome) {
+  if (outcome == LoadOutcome::kDefective && settings.defectivePolicy == SkipAlways) return false;
+  return Playable(outcome);
+}
+
+const char* WhatBecomesOf(LoadOutcome outcome) {
+  if (PlaysHere(outcome)) return "playing what was loaded";
+  return outcome == LoadOutcome::kDefective ? "--defective skip: not played" : "skipped";
 }
 
 // A device that has played no block for this long never will (a card whose DMA channel is not
@@ -40,7 +60,7 @@ constexpr pc::TimeNs kStalledDeviceNs = 2 * pc::kNsPerSecond;
 bool PlayToTheEnd(pc::Machine& machine, MixRecording& recording, pc::TimeNs end) {
   auto ticks = sequencer.tickCount;
   pc::TimeNs lastBlock = machine.clock().Now();
-  while (sequencer.songEnded == 0 && !recording.Failed()) {
+  while (sequencer.songEnded == 0 && !WentRound(end != pc::kNever) && !recording.Failed()) {
     if (machine.scheduler().NextDue(true) > end) {
       machine.clock().Set(std::max(end, machine.clock().Now()));
       break;
@@ -183,6 +203,7 @@ ScreenedFiles ScreenFiles(const MachineSetup& setup) {
   auto machine = MakeMachine(quiet);
   pc::MachineBinding binding(*machine);
   ResetProgramRecords();
+  settings.defectivePolicy = startRequest.options.defectivePolicy.value_or(LoadAlways);
   ScreenedFiles screened;
   const ListedFiles listed = ListFileArguments();
   if (!listed.allFound) screened.exitCode = kExitFailed;
@@ -191,10 +212,9 @@ ScreenedFiles ScreenFiles(const MachineSetup& setup) {
     const LoadOutcome outcome = LastLoadOutcome();
     screened.exitCode = WorseExitCode(screened.exitCode, ExitCodeOf(outcome));
     // The signature's note comes from the program's own load, in the run.
-    SayLoadOutcome(listed.names[i], listed.dosPaths[i], outcome,
-                   Playable(outcome) ? "playing what was loaded" : "skipped", std::cerr);
+    SayLoadOutcome(listed.names[i], listed.dosPaths[i], outcome, WhatBecomesOf(outcome), std::cerr);
     const auto hostPath = HostPathOf(listed.dosPaths[i]);
-    if (Playable(outcome) && hostPath) screened.hostPaths.push_back(hostPath->string());
+    if (PlaysHere(outcome) && hostPath) screened.hostPaths.push_back(hostPath->string());
     FreeModule();
   }
   return screened;
@@ -215,7 +235,8 @@ int RunPanelRecording(MachineSetup setup, const RenderOptions& options) {
   }
   setup.fileArguments = screened.hostPaths;
   RememberFileWords(setup.fileArguments);
-  startRequest.defectivePolicy = LoadAlways;
+  // The files are screened already: what is left plays.
+  startRequest.options.defectivePolicy = LoadAlways;
   std::vector<ScriptCommand> commands;
   ScriptRunOptions run;
   if (options.duration) {
@@ -228,7 +249,7 @@ int RunPanelRecording(MachineSetup setup, const RenderOptions& options) {
     run.quitWhen = [started = false]() mutable {
       if (playing && sequencer.songEnded == 0) started = true;
       const bool lastSong = fileList.current >= fileList.count;
-      return started && lastSong && (sequencer.songEnded != 0 || !playing);
+      return started && lastSong && (sequencer.songEnded != 0 || !playing || WentRound(false));
     };
   }
   const int exitCode = RunRecorded(
@@ -268,6 +289,10 @@ class SongRun {
       std::cerr << "ondascope: the machine stopped: " << stuck.reason << '\n';
       exitCode = kExitFailed;
       goOn = false;
+    }
+    if (WentRound(options_.duration.has_value())) {
+      std::cerr << "ondascope: the song goes round for ever here; one pass rendered (--seconds "
+                   "renders longer)\n";
     }
     if (settings.mixingRate < startRate) {
       // The player's overload path: blocks came before the last was mixed.
@@ -329,7 +354,7 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
   pc::MachineBinding binding(*machine);
 
   try {
-    StartEngineFor(options.sound);
+    StartEngineFor(options.sound, options.options);
     const ListedFiles listed = ListFileArguments();
     int exitCode = listed.allFound ? kExitOk : kExitFailed;
     SongRun songs(*machine, options);
@@ -339,10 +364,8 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
       const LoadOutcome outcome = LastLoadOutcome();
       exitCode = WorseExitCode(exitCode, ExitCodeOf(outcome));
       SayWhatTheSignatureMeant(name, std::cerr);
-      // A damaged module plays as far as it loaded: the "load always" policy.
-      SayLoadOutcome(name, listed.dosPaths[i], outcome,
-                     Playable(outcome) ? "playing what was loaded" : "skipped", std::cerr);
-      const bool goOn = !Playable(outcome) || songs.Play(exitCode);
+      SayLoadOutcome(name, listed.dosPaths[i], outcome, WhatBecomesOf(outcome), std::cerr);
+      const bool goOn = !PlaysHere(outcome) || songs.Play(exitCode);
       FreeModule();
       if (!goOn) break;
     }

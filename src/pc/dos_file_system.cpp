@@ -114,6 +114,34 @@ bool DosFileSystem::IsPresented(const fs::path& hostDirectory, const std::string
   return fs::equivalent(hostDirectory, presented_->directory, error);
 }
 
+void DosFileSystem::AddFileRedirect(fs::path hostDirectory, std::string dosName,
+                                    fs::path storedAt) {
+  redirects_.push_back(
+      Redirect{std::move(hostDirectory), ToUpperAscii(dosName), std::move(storedAt)});
+}
+
+std::optional<fs::path> DosFileSystem::RedirectOf(const fs::path& hostDirectory,
+                                                  const std::string& dosName) const {
+  for (const Redirect& redirect : redirects_) {
+    std::error_code error;
+    if (redirect.dosName == dosName && fs::equivalent(redirect.hostDirectory, hostDirectory, error))
+      return redirect.storedAt;
+  }
+  return std::nullopt;
+}
+
+std::string DosFileSystem::NewHostName(const fs::path& hostDirectory,
+                                       const std::string& dosName) const {
+  const std::size_t dot = dosName.find('.');
+  const std::string stem = dosName.substr(0, dot);
+  for (const NameBinding& binding : BindingsFor(hostDirectory)) {
+    if (binding.dosStem != stem) continue;
+    return dot == std::string::npos ? binding.hostStem
+                                    : binding.hostStem + ToLowerAscii(dosName.substr(dot));
+  }
+  return dosName;
+}
+
 std::vector<NameBinding> DosFileSystem::BindingsFor(const fs::path& hostDirectory) const {
   std::vector<NameBinding> result;
   for (const auto& [directory, binding] : bindings_) {
@@ -445,9 +473,13 @@ DosResult DosFileSystem::Open(std::string_view path, std::uint8_t accessMode) {
   if (!result.ok()) return result;
   Place place;
   result = LocateAll(path, place);
+  if (const auto stored = KeptElsewhere(path)) {
+    place = Place{};
+    place.host = *stored;
+    result = DosResult::Ok();
+  }
   if (!result.ok()) return result;
-  int slot = kFirstFileHandle;
-  while (slot < kMaxHandles && (handles_[slot] != 0 || held_[slot])) ++slot;
+  const int slot = FreeSlot();
   if (place.archive) {
     if (place.archive->node(place.node).directory || access != 0) {
       return DosResult::Fail(dos_error::kAccessDenied);
@@ -483,6 +515,69 @@ DosResult DosFileSystem::Open(std::string_view path, std::uint8_t accessMode) {
     }
   }
   Remember(fullPath, {});
+  handles_[slot] = descriptor + 1;
+  return DosResult::Ok(static_cast<std::uint32_t>(slot));
+}
+
+int DosFileSystem::FreeSlot() const {
+  int slot = kFirstFileHandle;
+  while (slot < kMaxHandles && (handles_[slot] != 0 || held_[slot])) ++slot;
+  return slot;
+}
+
+std::optional<fs::path> DosFileSystem::KeptElsewhere(std::string_view path) const {
+  ParsedPath parsed;
+  if (redirects_.empty() || !Parse(path, parsed).ok() || parsed.components.empty()) {
+    return std::nullopt;
+  }
+  Place folder;
+  if (!Locate(parsed, parsed.components.size() - 1, false, folder).ok() || folder.archive) {
+    return std::nullopt;
+  }
+  const auto stored = RedirectOf(folder.host, parsed.components.back());
+  if (stored && StatHost(*stored).exists) return stored;
+  return std::nullopt;
+}
+
+DosResult DosFileSystem::Create(std::string_view path) {
+  ParsedPath parsed;
+  if (!Parse(path, parsed).ok() || parsed.components.empty() || parsed.trailingSeparator) {
+    return DosResult::Fail(dos_error::kPathNotFound);
+  }
+  const std::string& name = parsed.components.back();
+  if (!FitsDosName(name) || name.find_first_of("*?") != std::string::npos) {
+    return DosResult::Fail(dos_error::kPathNotFound);
+  }
+  Place folder;
+  DosResult result = Locate(parsed, parsed.components.size() - 1, false, folder);
+  if (!result.ok()) return result;
+  // An archive is a folder to read from only.
+  if (folder.archive) return DosResult::Fail(dos_error::kAccessDenied);
+  if (!StatHost(folder.host).directory) return DosResult::Fail(dos_error::kPathNotFound);
+  fs::path host;
+  if (const auto stored = RedirectOf(folder.host, name)) {
+    std::error_code error;
+    fs::create_directories(stored->parent_path(), error);
+    if (error) return DosResult::Fail(dos_error::kAccessDenied);
+    host = *stored;
+  } else if (Place existing; LocateAll(path, existing).ok() && !existing.archive) {
+    host = existing.host;
+  } else {
+    host = folder.host / NewHostName(folder.host, name);
+  }
+  const HostStat st = StatHost(host);
+  if (st.exists && (!st.regular || st.readOnly)) return DosResult::Fail(dos_error::kAccessDenied);
+  statCache_.stats.clear();
+  return OpenHost(host, O_RDWR | O_CREAT | O_TRUNC);
+}
+
+DosResult DosFileSystem::OpenHost(const fs::path& host, int flags) {
+  const int slot = FreeSlot();
+  if (slot == kMaxHandles) return DosResult::Fail(dos_error::kTooManyOpenFiles);
+  const int descriptor = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+  if (descriptor < 0) {
+    return DosResult::Fail(errno == ENOENT ? dos_error::kFileNotFound : dos_error::kAccessDenied);
+  }
   handles_[slot] = descriptor + 1;
   return DosResult::Ok(static_cast<std::uint32_t>(slot));
 }
@@ -525,6 +620,8 @@ DosResult DosFileSystem::Write(std::uint16_t handle, const std::uint8_t* buffer,
   if (held_[handle]) return DosResult::Fail(dos_error::kAccessDenied);  // opened for reading
   statCache_.stats.clear();
   const ssize_t put = ::write(handles_[handle] - 1, buffer, count);
+  // DOS tells a full disk by writing fewer bytes than asked.
+  if (put < 0 && (errno == ENOSPC || errno == EDQUOT)) return DosResult::Ok(0);
   if (put < 0) return DosResult::Fail(dos_error::kAccessDenied);
   return DosResult::Ok(static_cast<std::uint32_t>(put));
 }

@@ -57,6 +57,11 @@ class DosFileSystem {
   // written), read only: the program file, whose data the executable carries where strip
   // leaves it.
   void PresentFile(const std::filesystem::path& hostFile, std::span<const std::uint8_t> bytes);
+  // The file DOS names `dosName` in `hostDirectory` is kept at `storedAt` instead (a folder the
+  // user cannot write keeps its files elsewhere): opened from there once it exists, until then
+  // from the folder, and created there.
+  void AddFileRedirect(std::filesystem::path hostDirectory, std::string dosName,
+                       std::filesystem::path storedAt);
   // Makes the drive and directory holding `hostDirectory` current, as DOS was left at start.
   bool SetCurrentFromHost(const std::filesystem::path& hostDirectory);
 
@@ -87,6 +92,9 @@ class DosFileSystem {
 
   // Access mode in the low three bits: 0 read, 1 write, 2 read and write.
   DosResult Open(std::string_view path, std::uint8_t accessMode);
+  // 3Ch: a new empty file, or an existing one emptied, open for reading and writing. A new file
+  // beside the program file takes the program's host name with the new extension.
+  DosResult Create(std::string_view path);
   DosResult Close(std::uint16_t handle);
   // Answers the number of bytes transferred; fewer than asked means end of file.
   DosResult Read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count);
@@ -136,6 +144,17 @@ class DosFileSystem {
   DosResult LocateAll(std::string_view path, Place& out) const;
   std::vector<NameBinding> BindingsFor(const std::filesystem::path& hostDirectory) const;
   bool IsPresented(const std::filesystem::path& hostDirectory, const std::string& hostName) const;
+  // Where a redirected file is kept, when `dosName` in `hostDirectory` is one.
+  std::optional<std::filesystem::path> RedirectOf(const std::filesystem::path& hostDirectory,
+                                                  const std::string& dosName) const;
+  // The host name a new file `dosName` gets in `hostDirectory`.
+  std::string NewHostName(const std::filesystem::path& hostDirectory,
+                          const std::string& dosName) const;
+  DosResult OpenHost(const std::filesystem::path& host, int flags);
+  // The first free handle, kMaxHandles when none is.
+  int FreeSlot() const;
+  // Where a redirected file that exists is kept, when `path` names one.
+  std::optional<std::filesystem::path> KeptElsewhere(std::string_view path) const;
   // Opens an archive's file, or a host file crunched with PowerPacker, into a held file.
   DosResult OpenHeld(const Place& place, const std::string& fullPath, int slot);
   DosResult HoldBytes(std::vector<std::uint8_t> bytes, std::size_t readable, std::string problem,
@@ -151,6 +170,12 @@ class DosFileSystem {
     std::span<const std::uint8_t> bytes;
   };
   std::optional<PresentedFile> presented_;
+  struct Redirect {
+    std::filesystem::path hostDirectory;
+    std::string dosName;
+    std::filesystem::path storedAt;
+  };
+  std::vector<Redirect> redirects_;
   // The aliases given so far, by host directory (host name to DOS name).
   mutable std::map<std::filesystem::path, std::map<std::string, std::string>> aliases_;
   std::array<int, kMaxHandles> handles_{};  // host descriptors + 1; 0 = free

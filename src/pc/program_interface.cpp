@@ -113,8 +113,14 @@ bool CharacterWaiting() {
 DosResult Open(std::string_view path, std::uint8_t accessMode) {
   return Service().dos().files().Open(path, accessMode);
 }
+DosResult Create(std::string_view path) {
+  return Service().dos().files().Create(path);
+}
 DosResult Close(std::uint16_t handle) {
   return Service().dos().files().Close(handle);
+}
+DosResult Write(std::uint16_t handle, const void* buffer, std::uint16_t count) {
+  return Service().dos().files().Write(handle, static_cast<const std::uint8_t*>(buffer), count);
 }
 DosResult Read(std::uint16_t handle, void* buffer, std::uint16_t count) {
   return Service().dos().files().Read(handle, static_cast<std::uint8_t*>(buffer), count);

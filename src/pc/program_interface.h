@@ -68,8 +68,10 @@ std::uint8_t ReadCharacter();
 bool CharacterWaiting();
 // Files.
 DosResult Open(std::string_view path, std::uint8_t accessMode);
+DosResult Create(std::string_view path);  // 3Ch, normal attributes
 DosResult Close(std::uint16_t handle);
 DosResult Read(std::uint16_t handle, void* buffer, std::uint16_t count);
+DosResult Write(std::uint16_t handle, const void* buffer, std::uint16_t count);
 DosResult Seek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset);
 DosResult FindFirst(std::string_view pattern, std::uint8_t attributes, DosFindData& data);
 DosResult FindNext(DosFindData& data);

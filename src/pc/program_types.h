@@ -54,6 +54,7 @@ constexpr std::uint16_t kInvalidAccessMode = 12;
 constexpr std::uint16_t kInvalidDrive = 15;
 constexpr std::uint16_t kNoMoreFiles = 18;
 constexpr std::uint16_t kDriveNotReady = 21;
+constexpr std::uint16_t kDiskFull = 39;  // what the program concludes from a short write
 constexpr std::uint16_t kReadFault = 30;
 }  // namespace dos_error
 

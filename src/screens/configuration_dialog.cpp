@@ -10,7 +10,6 @@
 #include "gfx/palette.h"
 #include "screens/dialog_parts.h"
 #include "screens/main_panel.h"
-#include "screens/message_boxes.h"
 #include "visuals/main_screen.h"
 #include "visuals/spectrum.h"
 
@@ -95,12 +94,15 @@ void DrawMiscTab(ConfigurationDialog& d) {
   if (settings.loopSong != 0) checked[0] |= 1 << 1;
   if (settings.backwardJumps != 0) checked[0] |= 1 << 2;
   if (settings.stereoMixing != 0) checked[0] |= 1 << 3;
-  CreateCheckList(checked, 140, 593, "Loop MoD\\Allow backward jumps\\Stereo mixing", kListColour,
+  if (settings.tempoCommands != 0) checked[0] |= 1 << 4;
+  // Four options: the lists sit a little closer to fit the tab.
+  CreateCheckList(checked, 140, 587,
+                  "Loop MoD\\Allow backward jumps\\Stereo mixing\\Tempo commands", kListColour,
                   d.options);
-  Text(140, 665, "Defective MoD loading:");
+  Text(140, 672, "Defective MoD loading:");
   // Selecting the font for the caption set the line height back to the font's own.
   graphicsState.fontHeight = kMiscLineHeight;
-  CreateChoiceList(static_cast<std::uint8_t>(settings.defectivePolicy + 1), 140, 685,
+  CreateChoiceList(static_cast<std::uint8_t>(settings.defectivePolicy + 1), 140, 692,
                    "Skip always\\Load always\\Ask", kListColour, d.policy);
   graphicsState.fontHeight = fontHeight;
 }
@@ -171,18 +173,22 @@ void PsycoControls(ConfigurationDialog& d) {
   }
 }
 
-void MiscControls(ConfigurationDialog& d) {
+ConfigRequest MiscControls(ConfigurationDialog& d) {
   if (CheckListClicked(d.options)) {
     CheckSet bits{};
     CheckListBits(bits, d.options);
     settings.loopSong = Checked(bits, 1) ? 1 : 0;
     settings.backwardJumps = Checked(bits, 2) ? 1 : 0;
     settings.stereoMixing = Checked(bits, 3) ? 1 : 0;
-    return;
+    const std::uint8_t tempoCommands = Checked(bits, 4) ? 1 : 0;
+    if (tempoCommands == settings.tempoCommands) return ConfigRequest::kNone;
+    settings.tempoCommands = tempoCommands;
+    return ConfigRequest::kSongTiming;
   }
   if (ChoiceListClicked(d.policy)) {
     settings.defectivePolicy = static_cast<std::uint8_t>(GetChoice(d.policy) - 1);
   }
+  return ConfigRequest::kNone;
 }
 
 void SelectTab(ConfigurationDialog& d, std::uint8_t tab) {
@@ -248,29 +254,36 @@ void OpenConfiguration() {
   DisableButton(d.tabs[tab]);
 }
 
-void ConfigurationHandler() {
+ConfigRequest ConfigurationHandler() {
   ConfigurationDialog& d = configurationDialog;
   if (ButtonClicked(d.ok)) {
     MouseHide();
     RemoveConfigurationButtons();
     FinishDialog(configButton);
     MouseShow();
-    return;
+    return ConfigRequest::kNone;
   }
-  if (ButtonClicked(d.save)) return MessageBox(kNoFunctionText);
+  if (ButtonClicked(d.save)) return ConfigRequest::kSave;
   for (std::uint8_t tab = 0; tab < d.tabs.size(); ++tab) {
-    if (ButtonClicked(d.tabs[tab])) return SelectTab(d, tab);
+    if (ButtonClicked(d.tabs[tab])) {
+      SelectTab(d, tab);
+      return ConfigRequest::kNone;
+    }
   }
   switch (d.configTab) {
     case kPaletteTab:
-      return PaletteControls(d);
+      PaletteControls(d);
+      break;
     case kSpectrumTab:
-      return SpectrumControls(d);
+      SpectrumControls(d);
+      break;
     case kPsycoTab:
-      return PsycoControls(d);
+      PsycoControls(d);
+      break;
     default:
       return MiscControls(d);
   }
+  return ConfigRequest::kNone;
 }
 
 void RemoveConfigurationButtons() {

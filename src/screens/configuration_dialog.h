@@ -1,7 +1,8 @@
 #pragma once
 
 // The Configuration dialog: the panel palette, the spectrum analyser, the psychedelic lights
-// and the engine's options on four tabs, every change live at once. "Save" saves nothing.
+// and the engine's options on four tabs, every change live at once. "Save" and a change of the
+// song's timing are asked of the program, which knows the file and the song.
 
 #include <array>
 #include <cstdint>
@@ -46,8 +47,15 @@ std::uint8_t PaletteCell(std::uint8_t entry);
 // Start-up: first tab, entry 1, the grid's colours, the dialog's redraw.
 void InitConfigurationDialog();
 void OpenConfiguration();
+// What a click asks of the program beyond the settings it has changed.
+enum class ConfigRequest : std::uint8_t {
+  kNone,
+  kSave,        // "Save"
+  kSongTiming,  // tempo commands on or off: the song's times are counted anew
+};
+
 // One action per call: "Ok", "Save", a tab, or the shown tab's controls.
-void ConfigurationHandler();
+ConfigRequest ConfigurationHandler();
 void DrawConfigTab();
 // Its buttons out of the list, for CloseDialog.
 void RemoveConfigurationButtons();

@@ -28,7 +28,7 @@ extern Button previousPatternButton;
 extern Button nextPatternButton;
 extern Button nextFileButton;
 
-// The message of "Load FLi" (and of the configuration's "Save"): neither has a function.
+// The message of "Load FLi", which has no function.
 inline constexpr char kNoFunctionText[] = "    Geez, I can't help with this one, sorry buddy!     ";
 
 // Each voice button has an LED to its left, lit while the voice's channel is enabled.

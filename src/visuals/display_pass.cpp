@@ -71,15 +71,18 @@ void DrawSpectrumAndLights() {
 
 void displayPass() {
   if (coreState.pictureMode) return PicturePass();
-  // Red while the song advances, cyan while it stands. The count is compared with the one
+  // Red while the song advances, cyan while it stands. The counts are compared with the ones
   // seen here at the previous pass, so that the wait for the mixing pass (where the tick
-  // happens) lies between the two readings.
-  if (sequencer.tickCount != statusPanel.tickCountSeen) {
+  // happens) lies between the two readings. A slow tempo has passes without a tick: the
+  // blocks mixed count too.
+  if (sequencer.tickCount != statusPanel.tickCountSeen ||
+      playback.blocksMixed != statusPanel.blocksSeen) {
     ShowFreqRunning();
   } else {
     ShowFreqStill();
   }
   statusPanel.tickCountSeen = sequencer.tickCount;
+  statusPanel.blocksSeen = playback.blocksMixed;
   FillScopeBuffer(scopeBuffer);
 
   if (scrollTop < kVoiceScopesVisibleBelow) DrawVoiceScopes();

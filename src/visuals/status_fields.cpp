@@ -32,6 +32,8 @@ constexpr std::uint8_t kPlane3 = 0x08;
 constexpr std::uint8_t kPlanes01 = 0x03;
 constexpr std::uint8_t kPlanes03 = 0x09;
 constexpr int kTicksPerSecond = 50;
+// Song time in fiftieths of a second, the unit the time fields count in.
+constexpr std::int64_t kNsPerFiftieth = 20'000'000;
 
 // Rows of the status window's digit fields.
 constexpr std::int16_t kFreqRow = 204;
@@ -54,7 +56,13 @@ ShortString ThreeDigits(int n) {
   return ShortString(std::string_view(digits, 3));
 }
 
-// Minutes and seconds of a tick count, at byte columns `column` and `column` + 3.
+// Song time as the tick count of 50 ticks a second it was before tempo commands: the same
+// number, wrapped alike, whenever every tick has lasted 1/50 s.
+std::uint32_t Fiftieths(std::int64_t ns) {
+  return static_cast<std::uint32_t>(ns / kNsPerFiftieth);
+}
+
+// Minutes and seconds of a count of fiftieths, at byte columns `column` and `column` + 3.
 void DrawTime(std::uint8_t column, std::uint32_t ticks) {
   const std::uint32_t seconds = ticks / kTicksPerSecond;
   DrawLcdText(column, kTimeRow, FormatTwoDigits(static_cast<std::uint8_t>(seconds / 60)), kPlane0);
@@ -139,9 +147,8 @@ void DrawSongInfo() {
   DrawLcdText(4, kTimeRow, "<88:88<", kPlanes03);
   // A song that ends by jumping back keeps its length as a negative total. The pre-scan keeps
   // the length within the order table; a song not scanned yet must not read past the totals.
-  const std::size_t totalAt = std::min<std::size_t>(songLength, orderStartTicks.size() - 1);
-  const std::int64_t total = std::llabs(static_cast<std::int64_t>(orderStartTicks[totalAt]));
-  DrawTime(8, static_cast<std::uint32_t>(total));
+  const std::size_t totalAt = std::min<std::size_t>(songLength, orderStartNs.size() - 1);
+  DrawTime(8, Fiftieths(std::llabs(orderStartNs[totalAt])));
 }
 
 void DrawDeviceName() {
@@ -172,7 +179,7 @@ void UpdateSongPosition() {
   }
   DrawLcdText(9, kPatternRow, FormatTwoDigits(position.pattern), kPlane0);
   DrawLcdText(9, kNoteRow, FormatTwoDigits(position.row), kPlane0);
-  DrawTime(2, sequencer.tickCount);
+  DrawTime(2, Fiftieths(sequencer.songTimeNs));
 }
 
 void UpdateMixingRate() {

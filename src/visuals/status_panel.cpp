@@ -32,4 +32,5 @@ void InitStatusPanel() {
   SetDefaultPalette();
   coreState.pictureMode = false;
   orderStartTicks.fill(0);
+  orderStartNs.fill(0);
 }

@@ -16,6 +16,7 @@ struct StatusPanelState {
   bool freqRunningShown = true;     // the frequency field shows its running colours
   std::array<std::uint8_t, 4> lastMarked{31, 31, 31, 31};  // per channel, the sample lit last
   std::uint32_t tickCountSeen = 0;  // the engine's tick count at the previous display pass
+  std::uint32_t blocksSeen = 0;     // and its count of mixed blocks
 };
 
 extern StatusPanelState statusPanel;

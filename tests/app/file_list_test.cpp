@@ -24,6 +24,7 @@ namespace {
 
 using testing_support::BoxWatcher;
 using testing_support::Player;
+using testing_support::ShowsText;
 using Key = BoxWatcher::Key;
 
 const testing_support::ModFile kSong = testing_support::ToneSong({{428, 339, 285, 214}});
@@ -33,13 +34,6 @@ std::vector<std::uint8_t> Truncated() {
   std::vector<std::uint8_t> bytes = kSong.Bytes();
   bytes.resize(bytes.size() - 10);
   return bytes;
-}
-
-// Whether the box seen shows `text`: its frame starts where that text's width puts it.
-bool ShowsText(const BoxWatcher::Seen& seen, const ShortString& text) {
-  SelectFont(kFontPanel);
-  const int left = 288 - TextWidth(text) / 2;
-  return seen.screen.PixelIndex(left, 400) == 7 && seen.screen.PixelIndex(left + 3, 400) == 4;
 }
 
 std::vector<std::string> Names() {

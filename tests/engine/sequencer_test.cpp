@@ -252,6 +252,31 @@ INSTANTIATE_TEST_SUITE_P(
                       BackwardJumpCase{"LoopMod", true, false, {"3:63", "1:0"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A first position whose odd rows jump back to it with a break naming the next row (trackers
+// read the pair as "position 0, row r + 1" and play the pattern through). Here the first jump
+// or break of a row wins, so each jump goes back to row 0: the scan ends the song at the first
+// one, and with backward jumps allowed the song goes round rows 0 and 1 for ever, never
+// reaching the note of row 2.
+TEST_F(Sequencer, AFirstPositionThatJumpsBackRowByRowGoesRoundItsFirstRows) {
+  Orders({0, 1});
+  for (int row = 1; row < 63; row += 2) {
+    Put(0, row, 0, {0, 0, kB, 0});
+    Put(0, row, 1, {0, 0, kD, row + 1});
+  }
+  Put(0, 2, 2, {1, 428, 0, 0});
+  ScanSong();
+  EXPECT_EQ(module.songLength, 1);
+  EXPECT_EQ(orderStartTicks[1], -12) << "two rows of 6 ticks: the 0.24 s a render gives";
+  for (const std::uint8_t allowed : {0, 1}) {
+    settings.backwardJumps = allowed;
+    Start();
+    const RowsHeard expected = allowed != 0 ? RowsHeard{"0:0", "0:1", "0:0", "0:1", "0:0", "0:1"}
+                                            : RowsHeard{"0:0", "0:1", "end"};
+    EXPECT_EQ(PlayRows(static_cast<int>(expected.size())), expected);
+    EXPECT_EQ(sequencer.songLooped, allowed);
+  }
+}
+
 TEST_F(Sequencer, TransportJumpsMoveBetweenPositionsOnlyWhilePlaying) {
   Orders({4, 5, 6, 7});
   ScanSong();

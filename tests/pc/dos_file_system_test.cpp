@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <set>
+#include <string>
 
 #include "pc/program_interface.h"
 #include "support/test_machine.h"
@@ -184,6 +186,64 @@ TEST(DosFiles, DrivesAndFullPaths) {
   EXPECT_EQ(path, "A:\\X");
   EXPECT_EQ(dos::FullPath("Q:x", path).error, dos_error::kInvalidDrive);
   EXPECT_EQ(dos::ChangeDirectory("C:\\NOWHERE").error, dos_error::kPathNotFound);
+}
+
+std::string ReadAll(std::string_view path) {
+  const DosResult file = dos::Open(path, 0);
+  if (!file.ok()) return "error " + std::to_string(file.error);
+  char text[64] = {};
+  const DosResult got = dos::Read(static_cast<std::uint16_t>(file.value), text, sizeof text - 1);
+  dos::Close(static_cast<std::uint16_t>(file.value));
+  return std::string(text, got.value);
+}
+
+bool CreateWith(std::string_view path, std::string_view text, std::uint16_t* error = nullptr) {
+  const DosResult file = dos::Create(path);
+  if (error != nullptr) *error = file.error;
+  if (!file.ok()) return false;
+  const auto handle = static_cast<std::uint16_t>(file.value);
+  const DosResult put = dos::Write(handle, text.data(), static_cast<std::uint16_t>(text.size()));
+  dos::Close(handle);
+  return put.ok() && put.value == text.size();
+}
+
+TEST(DosFiles, CreateMakesOrEmptiesAFileAndRefusesWhatItCannotWrite) {
+  TestMachine t;
+  auto& files = t.machine().dos().files();
+  files.AddNameBinding(t.root().path(), NameBinding{"ondascope", "ONDASCOP", "EXE"});
+  ASSERT_TRUE(CreateWith("C:\\ONDASCOP.CFG", "long first text"));
+  EXPECT_TRUE(std::filesystem::exists(t.root().path() / "ondascope.cfg"))
+      << "beside the program, the program's host name";
+  ASSERT_TRUE(CreateWith("C:\\ondascop.cfg", "second"));
+  EXPECT_EQ(ReadAll("C:\\ONDASCOP.CFG"), "second") << "emptied, then written";
+  ASSERT_TRUE(CreateWith("C:\\NEW.TXT", "x"));
+  EXPECT_TRUE(std::filesystem::exists(t.root().path() / "NEW.TXT"));
+
+  std::uint16_t error = 0;
+  EXPECT_FALSE(CreateWith("C:\\NOFOLDER\\A.TXT", "x", &error));
+  EXPECT_EQ(error, dos_error::kPathNotFound);
+  EXPECT_FALSE(CreateWith("C:\\A*.TXT", "x", &error));
+  EXPECT_EQ(error, dos_error::kPathNotFound);
+  t.root().Write("SUB/KEEP.TXT", "kept");
+  ::chmod((t.root().path() / "SUB/KEEP.TXT").c_str(), 0444);
+  EXPECT_FALSE(CreateWith("C:\\SUB\\KEEP.TXT", "x", &error));
+  EXPECT_EQ(error, dos_error::kAccessDenied);
+  EXPECT_EQ(ReadAll("C:\\SUB\\KEEP.TXT"), "kept");
+  EXPECT_FALSE(CreateWith("C:\\SUB", "x", &error)) << "a folder is not emptied";
+  EXPECT_EQ(error, dos_error::kAccessDenied);
+}
+
+TEST(DosFiles, ARedirectedFileIsReadBesideTheProgramUntilItIsWrittenElsewhere) {
+  TestMachine t;
+  auto& files = t.machine().dos().files();
+  const auto elsewhere = t.root().path() / "home/.config/ondascope/ondascope.cfg";
+  t.root().Write("PROG/ONDASCOP.CFG", "installed");
+  files.AddFileRedirect(t.root().path() / "PROG", "ondascop.cfg", elsewhere);
+  EXPECT_EQ(ReadAll("C:\\PROG\\ONDASCOP.CFG"), "installed");
+  ASSERT_TRUE(CreateWith("C:\\PROG\\ONDASCOP.CFG", "saved"));
+  EXPECT_EQ(ReadAll("C:\\PROG\\ONDASCOP.CFG"), "saved");
+  std::ifstream kept(t.root().path() / "PROG/ONDASCOP.CFG");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "installed");
 }
 
 TEST(DosMemory, PoolReportsItsFreeSpaceHonestly) {

@@ -12,7 +12,9 @@
 #include "engine/playback.h"
 #include "engine/pro_mixer.h"
 #include "engine/sequencer.h"
+#include "engine/song_scan.h"
 #include "foundation/core_state.h"
+#include "foundation/resident.h"
 #include "foundation/settings.h"
 #include "gfx/mouse.h"
 #include "screens/configuration_dialog.h"
@@ -49,6 +51,10 @@ int DeviceRow(int k) {
 int RateKnobRow(int position) {
   return 665 + 63 - position;
 }
+
+// The Misc tab's lists: the options, then the defective-module policy.
+constexpr int kMiscOptionsY = 587;
+constexpr int kPolicyY = 692;
 
 TEST(PlayDeviceDialog, DevicesTheHardwareCannotServeSnapBackAndTheOthersAreTaken) {
   struct Case {
@@ -212,17 +218,20 @@ TEST(ConfigurationDialog, MiscOptionsAndThePolicyTakeEffectAtOnce) {
   p.Start({});
   p.HeldClick(580, 734);
   p.HeldClick(kTabX, kTabY[kMiscTab]);
-  p.HeldClick(160, 593 + 5 + 16 * 2 + 8);  // "Stereo mixing"
+  p.HeldClick(160, kMiscOptionsY + 5 + 16 * 2 + 8);  // "Stereo mixing"
   EXPECT_EQ(settings.stereoMixing, 1);
   EXPECT_EQ(settings.loopSong, 0);
-  p.HeldClick(160, 593 + 5 + 8);  // "Loop MoD"
+  p.HeldClick(160, kMiscOptionsY + 5 + 8);  // "Loop MoD"
   EXPECT_EQ(settings.loopSong, 1);
-  p.HeldClick(160, 685 + 5 + 8);  // "Skip always"
+  p.HeldClick(160, kMiscOptionsY + 5 + 16 * 3 + 8);  // "Tempo commands"
+  EXPECT_EQ(settings.tempoCommands, 1);
+  p.HeldClick(160, kPolicyY + 5 + 8);  // "Skip always"
   EXPECT_EQ(settings.defectivePolicy, 0);
   // Both lists have 16-row lines (the caption between them selects the font, 14 rows high).
   EXPECT_EQ(configurationDialog.options.lineHeight, 16);
   EXPECT_EQ(configurationDialog.policy.lineHeight, 16);
-  EXPECT_EQ(p.Pixel(150, 685 + 3 * 16 + 9), 0) << "the policy list's frame, below its third line";
+  EXPECT_EQ(p.Pixel(150, kPolicyY + 3 * 16 + 9), 0)
+      << "the policy list's frame, below its third line";
 }
 
 // A tap (a touchpad's, xdotool's, a script's click) presses and releases before the main loop
@@ -271,26 +280,57 @@ TEST(DialogControls, ATapReleasedBeforeThePollIsTaken) {
   }
 }
 
-TEST(ConfigurationDialog, SaveWritesNothingAndReopeningShowsTheSameTabAndEntry) {
+TEST(ConfigurationDialog, TickingTempoCommandsCountsTheSongsTimesAnew) {
+  Player p;
+  testing_support::ModFile song = kSong;
+  song.cells.push_back({0, 0, 1, 0, 0, 0xF, 0x60});  // 96 beats a minute
+  p.Write("SONG.MOD", song);
+  p.Start({"SONG.MOD"});
+  ASSERT_TRUE(coreState.moduleLoaded);
+  EXPECT_EQ(orderStartNs[1], 384 * TickNs(125));
+  p.HeldClick(580, 734);
+  p.HeldClick(kTabX, kTabY[kMiscTab]);
+  p.HeldClick(160, kMiscOptionsY + 5 + 16 * 3 + 8);  // "Tempo commands"
+  EXPECT_EQ(orderStartNs[1], 384 * TickNs(96)) << "10 s instead of 7.68";
+  EXPECT_TRUE(playing) << "the song plays on";
+}
+
+TEST(ConfigurationDialog, SaveKeepsTheSettingsForTheNextStart) {
   Player p;
   testing_support::BoxWatcher boxes(p.machine());
   p.Start({});
   p.HeldClick(580, 734);
-  p.HeldClick(143 + 4 * 20 + 10, 600);  // entry 7
+  p.HeldClick(143 + 4 * 20 + 10, 600);                                    // entry 7
+  p.Drag(140 + 8, 675 + 63 - settings.GuiPalette[7].red, 675 + 63 - 20);  // its red to 20
+  p.HeldClick(kTabX, kTabY[kMiscTab]);
+  p.HeldClick(160, kMiscOptionsY + 5 + 16 * 2 + 8);  // "Stereo mixing"
+  p.HeldClick(160, kMiscOptionsY + 5 + 16 * 3 + 8);  // "Tempo commands"
   p.HeldClick(kTabX, kTabY[kPsycoTab]);
+  const Palette palette = settings.GuiPalette;
+  ASSERT_EQ(palette[7].red, 20);
   p.HeldClick(340, 780);  // "Save"
   ASSERT_EQ(boxes.seen().size(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(p.t().root().path() / "ondascope.cfg"));
-  EXPECT_FALSE(std::filesystem::exists(p.t().root().path() / "ONDASCOP.CFG"));
+  EXPECT_TRUE(testing_support::ShowsText(boxes.seen()[0], "  Settings saved in ONDASCOP.CFG.  "));
+  const auto file = p.t().root().path() / "ONDASCOP.CFG";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_GT(std::filesystem::file_size(file), kConfigFileBytes);
+
   p.HeldClick(60, 780);  // "Ok"
   EXPECT_EQ(coreState.openDialog, kNoDialog);
   EXPECT_EQ(Registrations(configurationDialog.save), 0);
   p.HeldClick(580, 734);
-  EXPECT_EQ(configurationDialog.configTab, kPsycoTab);
+  EXPECT_EQ(configurationDialog.configTab, kPsycoTab) << "the dialog opens where it was left";
   EXPECT_TRUE(configurationDialog.tabs[kPsycoTab].latched);
-  p.HeldClick(kTabX, kTabY[kPaletteTab]);
-  EXPECT_EQ(configurationDialog.cells.selectedCell, 4);
-  EXPECT_EQ(configurationDialog.paletteEntry, 7);
+
+  // The next start of the program (the first one's resident mark given back, as at its end).
+  if (playing) StopPlayback();
+  RestoreResidentVector();
+  p.Start({});
+  EXPECT_EQ(settings.GuiPalette, palette);
+  EXPECT_EQ(settings.stereoMixing, 1);
+  EXPECT_EQ(settings.tempoCommands, 1);
+  EXPECT_EQ(settings.loopSong, 0);
+  EXPECT_EQ(p.machine().vga().dac().Entry(7).red, 20) << "the panel fades in to the saved colours";
 }
 
 }  // namespace

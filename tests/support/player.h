@@ -15,6 +15,8 @@
 #include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "foundation/core_state.h"
+#include "gfx/fonts.h"
+#include "gfx/graphics.h"
 #include "gfx/mouse.h"
 #include "pc/keyboard.h"
 #include "pc/vga_pixels.h"
@@ -120,6 +122,13 @@ class BoxWatcher {
   pc::TimeNs shownSince_ = -1;
   pc::TimeNs delay_ = 0;
 };
+
+// Whether the box seen shows `text`: its frame starts where that text's width puts it.
+inline bool ShowsText(const BoxWatcher::Seen& seen, const ShortString& text) {
+  SelectFont(kFontPanel);
+  const int left = 288 - TextWidth(text) / 2;
+  return seen.screen.PixelIndex(left, 400) == 7 && seen.screen.PixelIndex(left + 3, 400) == 4;
+}
 
 // The program past its start-up, on a machine whose drive C: is a temporary folder.
 class Player {

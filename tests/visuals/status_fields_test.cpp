@@ -97,17 +97,17 @@ TEST_F(StatusFields, MixingRateIsFiveDigitsWithALeadingZeroAndRedrawnOnlyOnChang
 
 TEST_F(StatusFields, TimesShowMinutesWithABlankTensDigitAndTwoDigitSeconds) {
   module.songLength = 3;
-  orderStartTicks[3] = 0;
+  orderStartNs[3] = 0;
   DrawSongInfo();
   EXPECT_EQ(Digits(3, 2, 284, 11), "88<88:88<88");
   EXPECT_EQ(Digits(0, 7, 284, 6), ":;0<00") << "a total of 0 ticks is 0:00";
 
-  sequencer.tickCount = 65 * 50;
+  sequencer.songTimeNs = 65'999'999'999;
   ShowPosition(0, 1);
   EXPECT_EQ(Digits(0, 2, 284, 5), ";1<05") << "65 s elapsed";
 
-  // A song that ends by jumping back keeps its total as a negative count.
-  orderStartTicks[3] = -(125 * 50 + 49);
+  // A song that ends by jumping back keeps its total negative.
+  orderStartNs[3] = -125'999'000'000;
   DrawSongInfo();
   EXPECT_EQ(Digits(0, 8, 284, 5), ";2<05");
 }
