@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "pc/output_mix.h"
@@ -22,6 +23,13 @@ class LptDac : public ParallelPortDevice {
   // every byte the data lines carry.
   void SetConnected(TimeNs now, bool connected);
   bool Connected() const { return connected_; }
+  // Beside a card played as a DAC, the card takes this DAC's side (card_lpt_pair.h).
+  void SetSteppedAside(TimeNs now, bool aside);
+  bool Heard() const { return connected_ && !steppedAside_; }
+  // Told of every byte the data lines bring.
+  void SetWriteListener(std::function<void(TimeNs)> listener) {
+    writeListener_ = std::move(listener);
+  }
   std::uint8_t Value() const { return data_; }
   SoundTap& tap() { return tap_; }
 
@@ -33,8 +41,10 @@ class LptDac : public ParallelPortDevice {
   OutputMix& outputMix_;
   OutputMix::SourceId source_;
   SoundTap tap_;
+  std::function<void(TimeNs)> writeListener_;
   std::uint8_t data_ = 0x80;
   bool connected_ = true;
+  bool steppedAside_ = false;
 };
 
 }  // namespace pc

@@ -38,6 +38,7 @@ Machine::Machine(MachineOptions options)
     soundBlaster_ =
         std::make_unique<SoundBlaster>(options_.soundBlaster, ports_, scheduler_, clock_, dma_,
                                        outputMix_, [this](int line) { RaiseIrq(line); });
+    cardLptPair_ = std::make_unique<CardLptPair>(soundBlaster_->dac(), lpt1Dac_);
   }
   // The BIOS leaves channel 0 in mode 3 with divisor 65536: 18.2 interrupts a second.
   pit_.Write(Pit::kControlPort, 0x36, 0);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "pc/bios.h"
+#include "pc/card_lpt_pair.h"
 #include "pc/cmos.h"
 #include "pc/cpu_presets.h"
 #include "pc/dma.h"
@@ -172,6 +173,8 @@ class Machine {
   Opl opl_{ports_, clock_, outputMix_};
   Dma dma_{ports_, memory_, clock_};
   std::unique_ptr<SoundBlaster> soundBlaster_;
+  // With a card, how it is wired beside the printer port's DACs when played as a DAC.
+  std::unique_ptr<CardLptPair> cardLptPair_;
   MouseDriver mouse_{*this};
   Pacer* pacer_ = nullptr;
   bool interruptsEnabled_ = true;

@@ -90,6 +90,7 @@ void SbDac::Restart(TimeNs at) {
 
 void SbDac::Start(const SbTransfer& transfer, TimeNs now) {
   RenderTo(now);
+  if (directUse_) directUse_(now, false);
   transfer_ = transfer;
   inputSideRight_ = false;
   running_ = true;
@@ -117,11 +118,17 @@ void SbDac::SetLevel(std::int32_t left, std::int32_t right, TimeNs now) {
   rightLevel_ = right;
   if (stage_ != nullptr) stage_->Hold(left, right);
   outputMix_.SetLevel(left_, now, speakerOn_ ? left : 0);
-  outputMix_.SetLevel(right_, now, speakerOn_ ? right : 0);
+  outputMix_.SetLevel(right_, now, speakerOn_ && !leftOnly_ ? right : 0);
+}
+
+void SbDac::SetLeftOnly(bool on, TimeNs now) {
+  leftOnly_ = on;
+  SetLevel(leftLevel_, rightLevel_, now);
 }
 
 void SbDac::DirectOutput(std::uint8_t value, TimeNs now) {
   RenderTo(now);
+  if (directUse_) directUse_(now, true);
   if (tap_.channels() != 1 || tap_.bitsPerSample() != 8 || tap_.rateHz() != 0) {
     tap_.SetFormat(1, 8, 0);
   }
