@@ -4,12 +4,13 @@ namespace pc {
 
 CardLptPair::CardLptPair(SbDac& card, LptDac& lpt1Dac) : card_(card), lpt1Dac_(lpt1Dac) {
   card_.SetDirectUse([this](TimeNs now, bool direct) { CardUsed(now, direct); });
-  lpt1Dac_.SetWriteListener([this](TimeNs now) { PortWritten(now); });
+  lpt1Dac_.SetWriteListener(
+      [](void* pair, TimeNs now) { static_cast<CardLptPair*>(pair)->PortWritten(now); }, this);
 }
 
 CardLptPair::~CardLptPair() {
   card_.SetDirectUse(nullptr);
-  lpt1Dac_.SetWriteListener(nullptr);
+  lpt1Dac_.SetWriteListener(nullptr, nullptr);
 }
 
 void CardLptPair::CardUsed(TimeNs now, bool direct) {

@@ -17,7 +17,7 @@ LptDac::~LptDac() {
 }
 
 void LptDac::DataWritten(TimeNs now, std::uint8_t data) {
-  if (writeListener_) writeListener_(now);
+  if (writeListener_ != nullptr) writeListener_(listenerContext_, now);
   data_ = data;
   tap_.Record(now, data);
   if (Heard()) outputMix_.SetLevel(source_, now, LevelOf(data));

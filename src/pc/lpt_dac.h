@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "pc/output_mix.h"
@@ -26,9 +25,11 @@ class LptDac : public ParallelPortDevice {
   // Beside a card played as a DAC, the card takes this DAC's side (card_lpt_pair.h).
   void SetSteppedAside(TimeNs now, bool aside);
   bool Heard() const { return connected_ && !steppedAside_; }
-  // Told of every byte the data lines bring.
-  void SetWriteListener(std::function<void(TimeNs)> listener) {
-    writeListener_ = std::move(listener);
+  // Told of every byte the data lines bring (null: nobody).
+  using WriteListener = void (*)(void* listener, TimeNs now);
+  void SetWriteListener(WriteListener listener, void* context) {
+    writeListener_ = listener;
+    listenerContext_ = context;
   }
   std::uint8_t Value() const { return data_; }
   SoundTap& tap() { return tap_; }
@@ -41,7 +42,8 @@ class LptDac : public ParallelPortDevice {
   OutputMix& outputMix_;
   OutputMix::SourceId source_;
   SoundTap tap_;
-  std::function<void(TimeNs)> writeListener_;
+  WriteListener writeListener_ = nullptr;
+  void* listenerContext_ = nullptr;
   std::uint8_t data_ = 0x80;
   bool connected_ = true;
   bool steppedAside_ = false;

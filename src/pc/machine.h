@@ -103,10 +103,23 @@ class Machine {
   SoundBlaster* soundBlaster() { return soundBlaster_.get(); }
 
   // --- The program's side ---
-  std::uint8_t In(std::uint16_t port);
-  void Out(std::uint16_t port, std::uint8_t value);
+  // Inline: a timer-fed device makes several a frame, tens of thousands of frames a second.
+  std::uint8_t In(std::uint16_t port) {
+    const std::uint8_t value = ports_.Read(port, clock_.Now());
+    clock_.Advance(PortAccessNs());
+    DeliveryPoint(false);
+    return value;
+  }
+  void Out(std::uint16_t port, std::uint8_t value) {
+    ports_.Write(port, value, clock_.Now());
+    clock_.Advance(PortAccessNs());
+    DeliveryPoint(false);
+  }
   void Cli() { interruptsEnabled_ = false; }
-  void Sti();
+  void Sti() {
+    interruptsEnabled_ = true;
+    DeliveryPoint(false);
+  }
   bool InterruptsEnabled() const { return interruptsEnabled_; }
   // Waits for the next event (a timer, a device, host input) and delivers what it brings.
   void Halt();
@@ -144,7 +157,10 @@ class Machine {
   int Run(const std::function<void()>& programMain);
 
  private:
-  void DeliveryPoint(bool hostInput);
+  void DeliveryPoint(bool hostInput) {
+    scheduler_.RunDue(clock_.Now(), hostInput);
+    if (interruptsEnabled_ && pic_.AnyRequest()) DispatchInterrupts();
+  }
   void DispatchInterrupts();
   TimeNs PortAccessNs() const { return cpuCostModel_ ? costs_.portAccessNs : kPortAccessNs; }
 
@@ -184,8 +200,14 @@ class Machine {
 };
 
 // The machine the program runs on. The program reaches it through program_interface.h.
-Machine& CurrentMachine();
-bool HasCurrentMachine();
+// Inline: every port access of the program starts here.
+extern Machine* currentMachine;
+inline Machine& CurrentMachine() {
+  return *currentMachine;
+}
+inline bool HasCurrentMachine() {
+  return currentMachine != nullptr;
+}
 
 // Makes a machine current for its lifetime (tests and the runner).
 class MachineBinding {
