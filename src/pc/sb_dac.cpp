@@ -73,6 +73,7 @@ void SbDac::SetRateHz(std::uint32_t rateHz, TimeNs now) {
 
 void SbDac::SetClock(std::int64_t numeratorNs, std::int64_t denominator, TimeNs now) {
   RenderTo(now);
+  outputMix_.StreamChanged();
   numeratorNs_ = numeratorNs;
   denominator_ = denominator;
   // The tick already due keeps its moment; the new period counts from there.
@@ -90,6 +91,7 @@ void SbDac::Restart(TimeNs at) {
 
 void SbDac::Start(const SbTransfer& transfer, TimeNs now) {
   RenderTo(now);
+  outputMix_.StreamChanged();
   if (directUse_) directUse_(now, false);
   transfer_ = transfer;
   inputSideRight_ = false;
@@ -106,6 +108,7 @@ void SbDac::Start(const SbTransfer& transfer, TimeNs now) {
 
 void SbDac::Stop(TimeNs now) {
   RenderTo(now);
+  outputMix_.StreamChanged();
   running_ = false;
   stalled_ = false;
   blockEndPending_ = false;
@@ -160,6 +163,11 @@ void SbDac::RenderTo(TimeNs now) {
     restAt_ = kNever;
     SetLevel(0, 0, at);
   }
+}
+
+TimeNs SbDac::NextChange() const {
+  if (!running_ || stalled_) return restAt_;
+  return blockEndPending_ ? blockEndTime_ : nextTick_;
 }
 
 void SbDac::RenderRuns(TimeNs now) {
@@ -400,6 +408,7 @@ void SbDac::ArmTimer() {
 }
 
 void SbDac::DmaChanged(TimeNs now) {
+  outputMix_.StreamChanged();
   if (running_ && stalled_ && dma_.Ready(transfer_.dmaChannel)) {
     stalled_ = false;
     restAt_ = kNever;

@@ -102,6 +102,7 @@ class SbDac : public OutputMix::StreamSource, public Dma::Observer {
   SoundTap& tap() { return tap_; }
 
   void RenderTo(TimeNs now) override;
+  TimeNs NextChange() const override;
   void DmaAccess(TimeNs now) override { RenderTo(now); }
   void DmaChanged(TimeNs now) override;
 
