@@ -12,6 +12,7 @@
 #include "host/audio_output.h"
 #include "host/capture_line_input.h"
 #include "host/frame_clock.h"
+#include "host/playable_paths.h"
 #include "host/pointer_sync.h"
 #include "host/realtime_pacer.h"
 #include "host/window.h"
@@ -369,7 +370,7 @@ class RealtimeSession final : public HostWaiter {
           resynced = false;
           break;
         case HostInput::Kind::kDrop:
-          machine_.dos().DropFiles(input.files);
+          machine_.dos().DropDosPaths(DroppedDosPaths(machine_.dos().files(), input.files));
           break;
       }
     }
