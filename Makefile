@@ -3,14 +3,15 @@
 
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
+RELEASE_DIR ?= build-release
 JOBS ?= $(shell nproc)
 DEBIAN_PACKAGES := cmake make g++ pkg-config libcli11-dev libgtest-dev libgmock-dev \
 	libbenchmark-dev libsdl2-dev libsndfile1-dev libpng-dev libarchive-dev zlib1g-dev \
 	console-setup-linux libx11-dev xvfb xauth scdoc \
 	libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
-# `make install` puts the program, its demo song, the desktop entry, the icons and the manual
-# page under $(DESTDIR)$(PREFIX).
+# `make install` builds a Release program of its own and puts it, its demo song, the desktop
+# entry, the icons, the manual page and the documentation under $(DESTDIR)$(PREFIX).
 PREFIX ?= /usr/local
 DESTDIR ?=
 # `make run` opens the window on the demo song; RUN_ARGS="song.mod" plays another.
@@ -36,6 +37,10 @@ $(BUILD_DIR)/CMakeCache.txt:
 $(ASAN_DIR)/CMakeCache.txt:
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DONDASCOPE_SANITIZE=ON
 
+# What is installed: optimised, without debugging information, and without the tests.
+$(RELEASE_DIR)/CMakeCache.txt:
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DONDASCOPE_TESTS=OFF
+
 configure: deps $(BUILD_DIR)/CMakeCache.txt
 
 build: configure
@@ -50,13 +55,14 @@ DEMO_ARGS ?= --device lptstereo --rate 44100
 run: program
 	$(BUILD_DIR)/ondascope $(DEMO_ARGS) $(if $(RUN_ARGS),$(RUN_ARGS),$(BUILD_DIR)/demo.mod)
 
+# Each run ends with the notes of the tests that skipped (tools/run_ctest.sh).
 test-plain: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	tools/run_ctest.sh $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 test-asan: deps $(ASAN_DIR)/CMakeCache.txt
 	cmake --build $(ASAN_DIR) -j $(JOBS)
-	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  tools/run_ctest.sh $(ASAN_DIR) --output-on-failure -j $(JOBS)
 
 # Every fuzz target builds (with clang) and runs a few seconds on its seeds: a parser that
 # stopped building or crashes on a known input fails the tests. `make fuzz` runs them longer.
@@ -70,11 +76,21 @@ fuzz: deps
 	@$(MAKE) --no-print-directory deps DEBIAN_PACKAGES="$(FUZZ_PACKAGES)"
 	fuzz/run -j $(JOBS) $(FUZZ_SECONDS)
 
-test: test-plain test-asan test-fuzz
+# The three runs go ahead whatever the one before gave; one line at the end sums them up, and
+# the exit code is 0 only when all three passed.
+test:
+	@rm -f $(BUILD_DIR)/test-counts.txt $(ASAN_DIR)/test-counts.txt build-fuzz/test-counts.txt
+	@status=0; \
+	$(MAKE) --no-print-directory test-plain || status=1; \
+	$(MAKE) --no-print-directory test-asan || status=1; \
+	$(MAKE) --no-print-directory test-fuzz || status=1; \
+	echo; \
+	tools/test_summary.sh plain=$(BUILD_DIR) sanitizer=$(ASAN_DIR) fuzz=build-fuzz || status=1; \
+	exit $$status
 
-install: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target ondascope demo_song icons man_page
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+install: deps $(RELEASE_DIR)/CMakeCache.txt
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
 
 # The whole virtual screen while the demo song plays as `make run` plays it, as docs/panel.png,
 # and the picture mode at the same moment, as docs/picture.png.
@@ -100,4 +116,4 @@ soak: deps
 	build-bench/ondascope_soak --device lptstereo --rate 44100 --hours $(SOAK_HOURS) $(SOAK_MODULE)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) build-bench build-fuzz
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(RELEASE_DIR) build-bench build-fuzz

@@ -1,5 +1,5 @@
 // Reads arbitrary bytes as the program file and shows the picture it carries, as picture mode
-// does: the appended data's directory, the palette, the packed pixels and their decoding.
+// does: the trailer, the palette, the packed pixels and their decoding.
 
 #include <cstddef>
 #include <cstdint>

@@ -23,8 +23,6 @@ namespace {
 constexpr std::uint8_t kEveryEntry = 0x3F;
 constexpr std::uint16_t kDosFileNotFound = 2;
 constexpr std::uint16_t kDosPathNotFound = 3;
-constexpr std::uint8_t kSkipAlways = 0;
-constexpr std::uint8_t kLoadAlways = 1;
 
 // Where a path's last component starts: after its last backslash or colon.
 std::size_t NameStart(std::string_view path) {
@@ -47,8 +45,9 @@ std::uint16_t DirectoryNumber(std::string_view directory) {
   return static_cast<std::uint16_t>(others.size());
 }
 
-// One argument's matches, appended while there is room.
-void AddMatches(const std::string& argument, bool first) {
+// One argument's matches, appended while there is room; the DOS error of a search that found
+// nothing, or 0.
+std::uint16_t AddMatches(const std::string& argument, bool first) {
   std::string path = FullPath(argument);
   const std::size_t nameStart = NameStart(path);
   if (path.find('.', nameStart) == std::string::npos) path += ".MOD";
@@ -57,10 +56,7 @@ void AddMatches(const std::string& argument, bool first) {
 
   SearchRecord record;
   std::uint16_t error = FindFirst(path, kEveryEntry, record);
-  if (error != 0) {
-    MessageBox(SearchErrorText(error));
-    return;
-  }
+  if (error != 0) return error;
   const std::uint16_t directoryNumber = DirectoryNumber(directory);
   while (error == 0 && fileList.count < kFileListCapacity) {
     FileListName& entry = fileList.names[fileList.count];
@@ -71,15 +67,16 @@ void AddMatches(const std::string& argument, bool first) {
     ++fileList.count;
     error = FindNext(record);
   }
+  return 0;
 }
 
 // The policy for a module that loaded with error `code`.
 bool KeepDefective(std::uint8_t code) {
   if (code == load_error::kFileNotFound) return false;
   switch (settings.defectivePolicy) {
-    case kSkipAlways:
+    case SkipAlways:
       return false;
-    case kLoadAlways:
+    case LoadAlways:
       return true;
     default:
       if (coreState.pictureMode) return false;
@@ -101,12 +98,23 @@ void ClearFileList() {
 
 }  // namespace
 
-void BuildFileList() {
+bool ListCommandLine(bool withPanel) {
   ClearFileList();
+  bool allFound = true;
   const std::size_t arguments = ArgumentCount();
   for (std::size_t i = 1; i <= arguments && fileList.count < kFileListCapacity; ++i) {
-    AddMatches(Argument(i), i == 1);
+    const std::uint16_t error = AddMatches(Argument(i), i == 1);
+    if (error == 0) continue;
+    allFound = false;
+    // The box names no file; the host names it where a person reads it.
+    if (startRequest.searchFailed != nullptr) startRequest.searchFailed(i, error);
+    if (withPanel) MessageBox(SearchErrorText(error));
   }
+  return allFound;
+}
+
+void BuildFileList() {
+  ListCommandLine(true);
   if (fileList.count > 0) NextFile();
 }
 

@@ -38,9 +38,12 @@ extern FileList fileList;
 // The module file selector's mask: the list's directory and "*.mod".
 extern ShortString moduleMask;
 
-// Start-up: the list from the command line's file arguments, each a file or a pattern (".MOD"
-// added when it has no extension), then the first of them that loads is played. A pattern that
-// finds nothing is reported in a message box.
+// The list from the command line's file arguments, each a file or a pattern (".MOD" added when
+// it has no extension), nothing loaded. A pattern that finds nothing is told to the host
+// (`startRequest.searchFailed`) and, `withPanel`, in a message box. True when every argument
+// found a file.
+bool ListCommandLine(bool withPanel);
+// Start-up: that list with the panel, then the first of its files that loads is played.
 void BuildFileList();
 // The list made of these full paths (files dropped on the window together), then the first of
 // them that loads is played.

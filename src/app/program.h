@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -18,6 +19,12 @@ struct StartRequest {
   // Told after each read of a module file, before the defective-module policy, with the path
   // the program gave its DOS: the host names there what the panel does not say.
   void (*moduleRead)(std::string_view path) = nullptr;
+  // Told when command-line argument `argument` (from 1) found no file, with the DOS error of its
+  // search, as the message box that says so appears.
+  void (*searchFailed)(std::size_t argument, std::uint16_t dosError) = nullptr;
+  // The "Defective MoD loading" policy to start with (a `DefectivePolicy`), for a host with no
+  // one to answer the program's question.
+  std::optional<std::uint8_t> defectivePolicy{};
   // Told as the program begins to leave, while its last screen still shows (before the fade).
   void (*leaving)() = nullptr;
 };

@@ -48,7 +48,8 @@ void ReadHelpOrStop() {
   if (ReadHelpData(programFile, helpPages)) return;
   WriteLine(kHelpNotFoundText);
   RestoreResidentVector();
-  EndProgram(0);
+  // A program that cannot start has failed: a script or a package's check must hear it.
+  EndProgram(1);
 }
 
 // Every subsystem's start-up initialisation. The record resets touch no hardware, so they come
@@ -75,6 +76,7 @@ void ApplyStartRequest() {
     }
   }
   if (startRequest.mixingRate) settings.mixingRate = *startRequest.mixingRate;
+  if (startRequest.defectivePolicy) settings.defectivePolicy = *startRequest.defectivePolicy;
 }
 
 // The screen the program runs on: the 640 × 480 16-colour mode and the mouse (a missing

@@ -30,6 +30,9 @@ enum PlayDevice : std::uint8_t {
   SbPlusLptDac = 10,
 };
 
+// Values of `defectivePolicy`: what becomes of a module that loaded with an error.
+enum DefectivePolicy : std::uint8_t { SkipAlways = 0, LoadAlways = 1, AskUser = 2 };
+
 // Everything the user can adjust, with its default. Only the palette outlives a run (it is read
 // from the configuration file); the rest starts from here every time.
 struct Settings {
@@ -42,7 +45,7 @@ struct Settings {
   std::uint8_t lightsOn = 1;
   std::uint8_t levelLightsOn = 1;
   std::uint8_t logScale = 1;
-  std::uint8_t defectivePolicy = 2;  // 0 skip always, 1 load always, 2 ask
+  std::uint8_t defectivePolicy = AskUser;
   std::uint8_t fftMethod = 1;
   std::uint8_t peakHold = 75;
   std::uint8_t barSpeed = 128;

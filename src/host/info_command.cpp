@@ -6,7 +6,10 @@
 #include "app/startup.h"
 #include "engine/module.h"
 #include "engine/song_scan.h"
+#include "host/exit_codes.h"
+#include "host/file_arguments.h"
 #include "host/json_writer.h"
+#include "host/load_outcome.h"
 #include "host/module_notes.h"
 
 namespace host {
@@ -20,25 +23,15 @@ std::string_view UpToZero(const std::array<char, N>& bytes) {
   return std::string_view(bytes.data(), length);
 }
 
-}  // namespace
-
-int RunInfo(const MachineSetup& setup, std::ostream& out, std::ostream& errors) {
-  MachineSetup quiet = setup;
-  quiet.quiet = true;
-  auto machine = MakeMachine(quiet);
-  pc::MachineBinding binding(*machine);
+// One file through the loader and the pre-scan, printed as one JSON object on its own line;
+// answers the file's exit code.
+int PrintInfo(const std::string& dosPath, const std::string& file, std::ostream& out,
+              std::ostream& errors) {
   ResetProgramRecords();
-  const auto arguments = machine->dos().Arguments();
-  const std::string dosPath = arguments.empty() ? std::string() : arguments.front();
   LoadModule(dosPath);
+  const LoadOutcome outcome = LastLoadOutcome();
   // The JSON says so too, but a person reads the standard error.
-  const std::string file =
-      setup.fileArguments.empty() ? std::string() : setup.fileArguments.front();
-  if (loadError == load_error::kFileNotFound) {
-    errors << "ondascope: --info: cannot open " << file << WhyInBrackets(dosPath) << '\n';
-  } else if (const std::string problem = DosProblemWith(dosPath); !problem.empty()) {
-    errors << "ondascope: --info: " << file << ": " << problem << '\n';
-  }
+  SayLoadOutcome(file, dosPath, outcome, "", errors);
   SayWhatTheSignatureMeant(file, errors);
   // What the load command does with a kept module; the scan is safe on a damaged one too.
   ScanSong();
@@ -58,7 +51,23 @@ int RunInfo(const MachineSetup& setup, std::ostream& out, std::ostream& errors) 
   }
   out << "]}\n";
   FreeModule();
-  return 0;
+  return ExitCodeOf(outcome);
+}
+
+}  // namespace
+
+int RunInfo(const MachineSetup& setup, std::ostream& out, std::ostream& errors) {
+  MachineSetup quiet = setup;
+  quiet.quiet = true;
+  auto machine = MakeMachine(quiet);
+  pc::MachineBinding binding(*machine);
+  const auto arguments = machine->dos().Arguments();
+  int exitCode = kExitOk;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    exitCode =
+        WorseExitCode(exitCode, PrintInfo(arguments[i], NameOfArgument(arguments[i]), out, errors));
+  }
+  return exitCode;
 }
 
 }  // namespace host

@@ -45,6 +45,7 @@ std::unique_ptr<pc::Machine> MakeMachine(const MachineSetup& setup) {
   const fs::path executable = fs::weakly_canonical(fs::absolute(setup.executable, error), error);
   files.AddNameBinding(executable.parent_path(),
                        pc::NameBinding{executable.stem().string(), kProgramDosStem, "EXE"});
+  if (!setup.programFile.empty()) files.PresentFile(executable, setup.programFile);
   files.SetCurrentFromHost(fs::current_path(error));
 
   std::vector<std::string> arguments;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,10 @@
 namespace host {
 
 struct MachineSetup {
-  std::filesystem::path executable;        // the program file
+  std::filesystem::path executable;  // the program file
+  // What the machine's DOS reads as the program file (a stand-in image, the help pages, the
+  // picture and their trailer); empty: the executable as it lies on the host.
+  std::span<const std::uint8_t> programFile;
   std::vector<std::string> fileArguments;  // host paths, as the user typed them
   std::size_t poolBytes = 16u << 20;
   bool quiet = false;  // keep the text screen off standard output

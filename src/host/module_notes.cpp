@@ -25,7 +25,8 @@ std::string_view Text(const std::array<char, 4>& signature) {
   return std::string_view(signature.data(), signature.size());
 }
 
-// Why the host cannot read a file the machine's DOS could not open.
+}  // namespace
+
 std::string WhyNotOpened(const std::filesystem::path& path) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) return "it is a folder";
@@ -35,6 +36,17 @@ std::string WhyNotOpened(const std::filesystem::path& path) {
   std::fclose(probe);
   return "it cannot be opened";
 }
+
+std::optional<std::filesystem::path> HostPathOf(std::string_view dosPath) {
+  std::filesystem::path hostPath;
+  if (!pc::HasCurrentMachine() ||
+      !pc::CurrentMachine().dos().files().HostPathOf(dosPath, hostPath).ok()) {
+    return std::nullopt;
+  }
+  return hostPath;
+}
+
+namespace {
 
 constexpr std::size_t kHeaderBytes = 1084;
 constexpr std::size_t kPatternBytesPerChannel = 256;  // 64 rows of 4-byte cells
@@ -113,15 +125,13 @@ std::string WhyInBrackets(std::string_view dosPath) {
 }
 
 void SayModuleRead(std::string_view dosPath) {
-  std::filesystem::path hostPath;
+  const auto hostPath = HostPathOf(dosPath);
   const std::string problem = DosProblemWith(dosPath);
-  const bool known = pc::HasCurrentMachine() &&
-                     pc::CurrentMachine().dos().files().HostPathOf(dosPath, hostPath).ok();
-  const std::string file = known ? hostPath.string() : std::string(dosPath);
+  const std::string file = hostPath ? hostPath->string() : std::string(dosPath);
   if (loadError == load_error::kFileNotFound) {
     std::cerr << "ondascope: " << file << ": cannot be opened ("
               << (!problem.empty() ? problem
-                  : known          ? WhyNotOpened(hostPath)
+                  : hostPath       ? WhyNotOpened(*hostPath)
                                    : "no such file")
               << ")\n";
     return;

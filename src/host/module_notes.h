@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -18,6 +20,10 @@ int ChannelsNamedBy(const std::array<char, 4>& signature);
 // modules the player reads as they were meant.
 void SayWhatTheSignatureMeant(std::string_view file, std::ostream& out);
 
+// Why the host cannot read a file the machine's DOS could not open.
+std::string WhyNotOpened(const std::filesystem::path& path);
+// The host file a DOS path of the current machine names, when there is one.
+std::optional<std::filesystem::path> HostPathOf(std::string_view dosPath);
 // What the machine's DOS found against a file it opened (its DOS path): a damaged archive, a
 // file in one too large, a damaged crunched file; empty when nothing.
 std::string DosProblemWith(std::string_view dosPath);

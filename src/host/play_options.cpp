@@ -1,5 +1,8 @@
 #include "host/play_options.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/device_table.h"
 #include "foundation/settings.h"
 
@@ -16,7 +19,23 @@ constexpr std::pair<std::string_view, std::uint8_t> kDeviceNames[] = {
     {"sblpt", SbPlusLptDac},
 };
 
+// As the machine's devices name their taps (a test holds the two together).
+constexpr std::string_view kTapNames[] = {"lpt1", "lpt2", "stereoinone", "speaker", "fm", "sb"};
+
 }  // namespace
+
+std::string TapNames() {
+  std::string names;
+  for (const std::string_view name : kTapNames) {
+    if (!names.empty()) names += ", ";
+    names += name;
+  }
+  return names;
+}
+
+bool IsTapName(std::string_view name) {
+  return std::find(std::begin(kTapNames), std::end(kTapNames), name) != std::end(kTapNames);
+}
 
 std::optional<std::uint8_t> ParsePlayDevice(std::string_view name) {
   for (const auto& [known, device] : kDeviceNames) {

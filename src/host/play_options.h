@@ -19,6 +19,11 @@ namespace host {
 std::optional<std::uint8_t> ParsePlayDevice(std::string_view name);
 std::string PlayDeviceNames();
 
+// The devices' own streams a render can tap (--tap), by name; "sb" is the card's, when there is
+// one.
+std::string TapNames();
+bool IsTapName(std::string_view name);
+
 // What the command line asks of the sound: the device and rate the program starts on, and the
 // devices' own streams to record.
 struct SoundOptions {

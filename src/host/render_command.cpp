@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <iostream>
 
+#include "app/file_list.h"
+#include "app/program.h"
 #include "app/startup.h"
 #include "engine/module.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
 #include "foundation/settings.h"
+#include "host/exit_codes.h"
+#include "host/file_arguments.h"
+#include "host/load_outcome.h"
 #include "host/module_notes.h"
 #include "host/sound_recording.h"
 #include "host/video_recording.h"
@@ -32,7 +37,7 @@ constexpr pc::TimeNs kStalledDeviceNs = 2 * pc::kNsPerSecond;
 
 // Runs the machine as the main program would while it waits, until the song has ended or the
 // time is up; the recording follows. False when the device stopped playing blocks.
-bool Play(pc::Machine& machine, MixRecording& recording, pc::TimeNs end) {
+bool PlayToTheEnd(pc::Machine& machine, MixRecording& recording, pc::TimeNs end) {
   auto ticks = sequencer.tickCount;
   pc::TimeNs lastBlock = machine.clock().Now();
   while (sequencer.songEnded == 0 && !recording.Failed()) {
@@ -162,13 +167,56 @@ bool NameTheSong(MachineSetup& setup) {
   }
   std::cerr << "ondascope: no FILE given; rendering the demo song, " << demo->string() << '\n';
   setup.fileArguments = {demo->string()};
+  RememberFileWords(setup.fileArguments);
   return true;
 }
 
+// What a render with the panel plays: the files of the list that hold a module, found on a
+// machine of their own before the run (the program would ask about a damaged one, and a render
+// has no one to answer), each told as the render without the panel tells it.
+struct ScreenedFiles {
+  std::vector<std::string> hostPaths;
+  int exitCode = kExitOk;
+};
+ScreenedFiles ScreenFiles(const MachineSetup& setup) {
+  MachineSetup quiet = setup;
+  quiet.quiet = true;
+  auto machine = MakeMachine(quiet);
+  pc::MachineBinding binding(*machine);
+  ResetProgramRecords();
+  ScreenedFiles screened;
+  const ListedFiles listed = ListFileArguments();
+  if (!listed.allFound) screened.exitCode = kExitFailed;
+  for (std::size_t i = 0; i < listed.dosPaths.size(); ++i) {
+    LoadModule(listed.dosPaths[i]);
+    const LoadOutcome outcome = LastLoadOutcome();
+    screened.exitCode = WorseExitCode(screened.exitCode, ExitCodeOf(outcome));
+    // The signature's note comes from the program's own load, in the run.
+    SayLoadOutcome(listed.names[i], listed.dosPaths[i], outcome,
+                   Playable(outcome) ? "playing what was loaded" : "skipped", std::cerr);
+    const auto hostPath = HostPathOf(listed.dosPaths[i]);
+    if (Playable(outcome) && hostPath) screened.hostPaths.push_back(hostPath->string());
+    FreeModule();
+  }
+  return screened;
+}
+
+void SayNothingToPlay() {
+  std::cerr << "ondascope: no module to play; no WAV written\n";
+}
+
 // The whole program with the panel, as a script with no commands of its own that quits when
-// the time is up or the song has ended.
+// the time is up or the last song of the list has ended.
 int RunPanelRecording(MachineSetup setup, const RenderOptions& options) {
-  if (!NameTheSong(setup)) return 1;
+  if (!NameTheSong(setup)) return kExitFailed;
+  const ScreenedFiles screened = ScreenFiles(setup);
+  if (screened.hostPaths.empty()) {
+    SayNothingToPlay();
+    return WorseExitCode(screened.exitCode, kExitNoModule);
+  }
+  setup.fileArguments = screened.hostPaths;
+  RememberFileWords(setup.fileArguments);
+  startRequest.defectivePolicy = LoadAlways;
   std::vector<ScriptCommand> commands;
   ScriptRunOptions run;
   if (options.duration) {
@@ -180,74 +228,47 @@ int RunPanelRecording(MachineSetup setup, const RenderOptions& options) {
     // The flag stands from before the song starts: the end counts once it has played.
     run.quitWhen = [started = false]() mutable {
       if (playing && sequencer.songEnded == 0) started = true;
-      return started && sequencer.songEnded != 0;
+      const bool lastSong = fileList.current >= fileList.count;
+      return started && lastSong && (sequencer.songEnded != 0 || !playing);
     };
   }
-  return RunRecorded(
+  const int exitCode = RunRecorded(
       [&](const ScriptRunOptions& recorded) { return RunScript(setup, commands, recorded); }, run,
       options, options.duration.value_or(0));
+  return WorseExitCode(exitCode, screened.exitCode);
 }
 
-}  // namespace
+// The songs of one render, one after another into the same recording, as the program's file
+// list plays them when each ends.
+class SongRun {
+ public:
+  SongRun(pc::Machine& machine, const RenderOptions& options)
+      : machine_(machine), options_(options) {}
 
-int RunRender(const MachineSetup& given, const RenderOptions& options) {
-  if (!options.video.empty()) return RunPanelRecording(given, options);
-  MachineSetup setup = given;
-  setup.quiet = true;
-  if (!NameTheSong(setup)) return 1;
-  const std::string file = setup.fileArguments.front();
-  auto machine = MakeMachine(setup);
-  pc::MachineBinding binding(*machine);
-
-  int exitCode = 0;
-  try {
-    StartEngineFor(options.sound);
-    const auto arguments = machine->dos().Arguments();
-    LoadModule(arguments.front());
-    if (loadError == load_error::kFileNotFound) {
-      std::cerr << "ondascope: cannot open " << file << WhyInBrackets(arguments.front()) << '\n';
-      return 1;
-    }
-    if (const std::string problem = DosProblemWith(arguments.front()); !problem.empty()) {
-      std::cerr << "ondascope: " << file << ": " << problem << '\n';
-    }
-    SayWhatTheSignatureMeant(file, std::cerr);
-    if (loadError != load_error::kOk) {
-      // The "load always" policy: what did load is played.
-      std::cerr << "ondascope: " << file << ": load error " << int{loadError} << " ("
-                << LoadErrorText(loadError) << "); playing what was loaded\n";
-    }
+  // Plays the module just loaded to its end, or until the render's time is up; a failure sets
+  // `exitCode`. False when the render goes no further (a failure, or the time is up).
+  bool Play(int& exitCode) {
     ScanSong();
-
-    std::string error;
-    auto recording = MixRecording::Start(*machine, options.output, error);
-    if (!recording) {
-      std::cerr << "ondascope: " << error << '\n';
-      FreeModule();
-      return 1;
+    if (!recording_ && !StartRecording()) {
+      exitCode = kExitFailed;
+      outputFailed_ = true;
+      return false;
     }
-    TapSet taps;
-    if (!taps.Start(*machine, options.sound, error)) {
-      std::cerr << "ondascope: --tap: " << error << '\n';
-      recording.reset();
-      RemoveUnstarted(options.output);
-      FreeModule();
-      return 1;
-    }
-    const pc::TimeNs end =
-        options.duration ? machine->clock().Now() + *options.duration : pc::kNever;
     StartPlayback();
     const std::uint16_t startRate = settings.mixingRate;
+    bool goOn = true;
     try {
-      if (!Play(*machine, *recording, end)) {
+      if (!PlayToTheEnd(machine_, *recording_, end_)) {
         std::cerr << "ondascope: the device has played nothing for "
                   << kStalledDeviceNs / pc::kNsPerSecond
                   << " s of machine time; is the card jumpered as the program finds it?\n";
-        exitCode = 1;
+        exitCode = kExitFailed;
+        goOn = false;
       }
     } catch (const pc::MachineStuck& stuck) {
       std::cerr << "ondascope: the machine stopped: " << stuck.reason << '\n';
-      exitCode = 1;
+      exitCode = kExitFailed;
+      goOn = false;
     }
     if (settings.mixingRate < startRate) {
       // The player's overload path: blocks came before the last was mixed.
@@ -255,17 +276,88 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
                 << startRate << " Hz to " << settings.mixingRate << " Hz\n";
     }
     StopPlayback();
-    FreeModule();
+    return goOn && !recording_->Failed() && machine_.clock().Now() < end_;
+  }
+
+  bool Started() const { return recording_ != nullptr; }
+  // The WAV or a tap could not be started (told already).
+  bool OutputFailed() const { return outputFailed_; }
+
+  // Completes the WAV and the taps; false (with a line for each) when any failed.
+  bool Finish() {
     std::string errors;
-    if (!FinishAll(*recording, taps, nullptr, errors)) {
-      std::cerr << errors;
-      exitCode = 1;
+    if (FinishAll(*recording_, taps_, nullptr, errors)) return true;
+    std::cerr << errors;
+    return false;
+  }
+
+ private:
+  // The WAV and the taps begin with the first song that plays: a render that finds none
+  // leaves no file behind.
+  bool StartRecording() {
+    std::string error;
+    recording_ = MixRecording::Start(machine_, options_.output, error);
+    if (!recording_) {
+      std::cerr << "ondascope: " << error << '\n';
+      return false;
     }
+    if (!taps_.Start(machine_, options_.sound, error)) {
+      std::cerr << "ondascope: --tap: " << error << '\n';
+      recording_.reset();
+      RemoveUnstarted(options_.output);
+      return false;
+    }
+    end_ = options_.duration ? machine_.clock().Now() + *options_.duration : pc::kNever;
+    return true;
+  }
+
+  pc::Machine& machine_;
+  const RenderOptions& options_;
+  std::unique_ptr<MixRecording> recording_;
+  TapSet taps_;
+  pc::TimeNs end_ = pc::kNever;
+  bool outputFailed_ = false;
+};
+
+}  // namespace
+
+int RunRender(const MachineSetup& given, const RenderOptions& options) {
+  if (!options.video.empty()) return RunPanelRecording(given, options);
+  MachineSetup setup = given;
+  setup.quiet = true;
+  if (!NameTheSong(setup)) return kExitFailed;
+  auto machine = MakeMachine(setup);
+  pc::MachineBinding binding(*machine);
+
+  try {
+    StartEngineFor(options.sound);
+    const ListedFiles listed = ListFileArguments();
+    int exitCode = listed.allFound ? kExitOk : kExitFailed;
+    SongRun songs(*machine, options);
+    for (std::size_t i = 0; i < listed.dosPaths.size(); ++i) {
+      LoadModule(listed.dosPaths[i]);
+      const std::string& name = listed.names[i];
+      const LoadOutcome outcome = LastLoadOutcome();
+      exitCode = WorseExitCode(exitCode, ExitCodeOf(outcome));
+      SayWhatTheSignatureMeant(name, std::cerr);
+      // A damaged module plays as far as it loaded: the "load always" policy.
+      SayLoadOutcome(name, listed.dosPaths[i], outcome,
+                     Playable(outcome) ? "playing what was loaded" : "skipped", std::cerr);
+      const bool goOn = !Playable(outcome) || songs.Play(exitCode);
+      FreeModule();
+      if (!goOn) break;
+    }
+    if (songs.OutputFailed()) return kExitFailed;
+    if (!songs.Started()) {
+      SayNothingToPlay();
+      return WorseExitCode(exitCode, kExitNoModule);
+    }
+    if (!songs.Finish()) exitCode = kExitFailed;
+    return exitCode;
   } catch (const pc::ProgramExit& exit) {
     // The engine stopped the program (no memory for its buffer).
     return exit.code;
   }
-  return exitCode;
 }
 
 int RunScriptRecording(const MachineSetup& setup, const std::filesystem::path& script,

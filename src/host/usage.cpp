@@ -89,6 +89,17 @@ std::string VideoOutputProblem(const std::filesystem::path& path) {
   return {};
 }
 
+std::string WhereTheDocumentationIs(const std::filesystem::path& executable) {
+  const std::filesystem::path installed =
+      executable.parent_path().parent_path() / "share" / "doc" / "ondascope";
+  std::error_code error;
+  const std::string manual = "Manual: man ondascope; scripts, rendering and --info's JSON: ";
+  if (std::filesystem::is_regular_file(installed / "docs" / "scripting.md", error)) {
+    return manual + (installed / "docs" / "scripting.md").string() + " (README.md beside docs/)";
+  }
+  return manual + "docs/scripting.md of the source (installed: share/doc/ondascope/docs)";
+}
+
 int ParseFailed(const CLI::App& app, const CLI::ParseError& error) {
   if (error.get_exit_code() == 0) return app.exit(error);
   std::cerr << "ondascope: " << error.what() << " (ondascope --help lists the options)\n";

@@ -4,10 +4,9 @@
 #include <filesystem>
 #include <string>
 
-namespace host {
+#include "host/exit_codes.h"
 
-// The one exit code of a command line the program cannot take.
-inline constexpr int kUsageExitCode = 2;
+namespace host {
 
 // A whole number from `min` to `max`, told in those words when the word given is not one (the
 // parser's own range checks print a bound of hundreds of digits).
@@ -22,6 +21,10 @@ CLI::Validator CpuPresetName();
 // Why a video cannot be written to `path` (an extension no format has, a folder that does not
 // exist or cannot be written), or nothing.
 std::string VideoOutputProblem(const std::filesystem::path& path);
+
+// Where the README and docs/ are to be read: the installation's share/doc/ondascope beside the
+// program's bin/, or the source's; one line for --help.
+std::string WhereTheDocumentationIs(const std::filesystem::path& executable);
 
 // What the command line's parse failed with: help and version as asked (exit code 0), anything
 // else as one line naming the option, and kUsageExitCode.

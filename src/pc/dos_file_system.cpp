@@ -104,6 +104,16 @@ void DosFileSystem::AddNameBinding(fs::path hostDirectory, NameBinding binding) 
   bindings_.emplace_back(std::move(hostDirectory), std::move(binding));
 }
 
+void DosFileSystem::PresentFile(const fs::path& hostFile, std::span<const std::uint8_t> bytes) {
+  presented_ = PresentedFile{hostFile.parent_path(), hostFile.filename().string(), bytes};
+}
+
+bool DosFileSystem::IsPresented(const fs::path& hostDirectory, const std::string& hostName) const {
+  if (!presented_ || hostName != presented_->name) return false;
+  std::error_code error;
+  return fs::equivalent(hostDirectory, presented_->directory, error);
+}
+
 std::vector<NameBinding> DosFileSystem::BindingsFor(const fs::path& hostDirectory) const {
   std::vector<NameBinding> result;
   for (const auto& [directory, binding] : bindings_) {
@@ -449,6 +459,13 @@ DosResult DosFileSystem::Open(std::string_view path, std::uint8_t accessMode) {
   if (!st.regular) return DosResult::Fail(dos_error::kAccessDenied);
   if (access != 0 && st.readOnly) return DosResult::Fail(dos_error::kAccessDenied);
   if (slot == kMaxHandles) return DosResult::Fail(dos_error::kTooManyOpenFiles);
+  if (IsPresented(place.host.parent_path(), place.host.filename().string())) {
+    if (access != 0) return DosResult::Fail(dos_error::kAccessDenied);
+    const std::span<const std::uint8_t> bytes = presented_->bytes;
+    held_[slot] = std::make_unique<HeldFile>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+                                             bytes.size(), false);
+    return DosResult::Ok(static_cast<std::uint32_t>(slot));
+  }
   const int flags = (access == 0   ? O_RDONLY
                      : access == 1 ? O_WRONLY
                                    : O_RDWR) |
@@ -594,8 +611,12 @@ DosResult DosFileSystem::FindFirst(std::string_view pattern, std::uint8_t attrib
       if (cached == statCache_.stats.end()) {
         cached = statCache_.stats.emplace(entry.hostName, folder.Stat(entry.hostName)).first;
       }
-      const HostStat& st = cached->second;
+      HostStat st = cached->second;
       if (!st.exists) continue;
+      if (IsPresented(directory, entry.hostName)) {
+        st.size = static_cast<std::uint32_t>(presented_->bytes.size());
+        st.readOnly = true;
+      }
       admit(entry.dosName, AttributesOf(entry.hostName, st), st);
     }
   }

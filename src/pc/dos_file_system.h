@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,7 +37,7 @@ struct HostStat {
 // names (dos_names.h), lookups ignore case. An archive (archives/archive_reader.h) is a
 // read-only folder of the files it holds; a file taken out of one, or crunched with
 // PowerPacker, is held in memory, whole, when it is opened for reading. Other handles are host
-// file descriptors.
+// file descriptors. The presented file (the program file) is held too.
 class DosFileSystem {
  public:
   static constexpr int kFirstFileHandle = 5;  // 0..4 are the standard devices
@@ -52,6 +53,10 @@ class DosFileSystem {
   void AddEmptyDrive(std::uint8_t drive);
   // Host files in `hostDirectory` named after `binding.hostStem` get the program's DOS name.
   void AddNameBinding(std::filesystem::path hostDirectory, NameBinding binding);
+  // Through DOS, the host file reads as `bytes` (which outlive the file system; no host file is
+  // written), read only: the program file, whose data the executable carries where strip
+  // leaves it.
+  void PresentFile(const std::filesystem::path& hostFile, std::span<const std::uint8_t> bytes);
   // Makes the drive and directory holding `hostDirectory` current, as DOS was left at start.
   bool SetCurrentFromHost(const std::filesystem::path& hostDirectory);
 
@@ -130,6 +135,7 @@ class DosFileSystem {
   DosResult Locate(const ParsedPath& path, std::size_t count, bool lastIsFile, Place& out) const;
   DosResult LocateAll(std::string_view path, Place& out) const;
   std::vector<NameBinding> BindingsFor(const std::filesystem::path& hostDirectory) const;
+  bool IsPresented(const std::filesystem::path& hostDirectory, const std::string& hostName) const;
   // Opens an archive's file, or a host file crunched with PowerPacker, into a held file.
   DosResult OpenHeld(const Place& place, const std::string& fullPath, int slot);
   DosResult HoldBytes(std::vector<std::uint8_t> bytes, std::size_t readable, std::string problem,
@@ -139,6 +145,12 @@ class DosFileSystem {
   std::vector<Drive> drives_;
   std::uint8_t currentDrive_ = 2;
   std::vector<std::pair<std::filesystem::path, NameBinding>> bindings_;
+  struct PresentedFile {
+    std::filesystem::path directory;
+    std::string name;
+    std::span<const std::uint8_t> bytes;
+  };
+  std::optional<PresentedFile> presented_;
   // The aliases given so far, by host directory (host name to DOS name).
   mutable std::map<std::filesystem::path, std::map<std::string, std::string>> aliases_;
   std::array<int, kMaxHandles> handles_{};  // host descriptors + 1; 0 = free

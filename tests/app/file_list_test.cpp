@@ -221,9 +221,17 @@ TEST(FileList, SeveralArgumentsAreListedInTheirOrderWithTheirDirectories) {
   p.t().root().Write("B/Y.MOD", kSong.Bytes());
   p.t().root().Write("A/X.MOD", kSong.Bytes());
   p.t().root().Write("B/Z1.MOD", kSong.Bytes());
+  // The box names no file: the host hears which argument it was, to name it.
+  static std::vector<std::pair<std::size_t, std::uint16_t>> told;
+  told.clear();
+  startRequest.searchFailed = [](std::size_t argument, std::uint16_t dosError) {
+    told.emplace_back(argument, dosError);
+  };
   p.Start({"C:\\B\\Y.MOD", "C:\\MISSING.MOD", "C:\\A\\X", "C:\\B\\Z*.MOD"});
+  startRequest.searchFailed = nullptr;
   ASSERT_EQ(boxes.seen().size(), 1u) << "the missing one";
   EXPECT_TRUE(ShowsText(boxes.seen()[0], kFileNotFoundText));
+  EXPECT_EQ(told, (std::vector<std::pair<std::size_t, std::uint16_t>>{{2, 2}}));
   ASSERT_EQ(fileList.count, 3);
   EXPECT_EQ(FileListPath(1), "C:\\B\\Y.MOD");
   EXPECT_EQ(FileListPath(2), "C:\\A\\X.MOD");

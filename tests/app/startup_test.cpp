@@ -81,7 +81,7 @@ TEST(Startup, SecondCopyStopsAtTheResidentMark) {
   EXPECT_EQ(t.machine().memory().Read32(0x204), 0xE3E3E3E3u) << "the first copy keeps its mark";
 }
 
-TEST(Startup, WithoutItsHelpTheProgramStopsGivesVector81hBackAndStartsAgainOnceItIsThere) {
+TEST(Startup, WithoutItsHelpTheProgramFailsGivesVector81hBackAndStartsAgainOnceItIsThere) {
   TestMachine t;
   t.SetProgram({});
   const auto withHelp = testing_support::ProgramFixtureBytes();
@@ -89,7 +89,7 @@ TEST(Startup, WithoutItsHelpTheProgramStopsGivesVector81hBackAndStartsAgainOnceI
   // The image alone, as a program file that lost what the build appended.
   t.root().Write("ONDASCOP.EXE",
                  std::vector<std::uint8_t>(withHelp.begin(), withHelp.begin() + 16));
-  EXPECT_EQ(t.machine().Run(ProgramMain), 0);
+  EXPECT_EQ(t.machine().Run(ProgramMain), 1) << "a program that cannot start has failed";
   EXPECT_EQ(t.lines(), std::vector<std::string>{kHelpNotFoundText});
   EXPECT_EQ(t.machine().memory().Read32(0x204), vector81);
   EXPECT_EQ(t.machine().video().Mode(), 3) << "stopped before the panel";

@@ -1,11 +1,13 @@
 // `ondascope --info` as a user runs it, on the real modules and on damaged copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 
+#include "support/mod_file.h"
 #include "support/run_binary.h"
 #include "support/shared_mods.h"
 #include "support/temp_dir.h"
@@ -38,11 +40,11 @@ TEST(InfoCommand, EveryModuleOfTheCollectionLoads) {
     if (entry.path().extension() != ".mod") continue;
     ++files;
     const auto out = RunOndascope("--info '" + entry.path().string() + "'");
-    EXPECT_EQ(out.exitCode, 0) << entry.path();
     // One song of the collection (fairli.mod) ends inside its last sample.
     const int error = Key(out.text, "loadError");
     EXPECT_TRUE(error == 0 || (error == 4 && entry.path().filename() == "fairli.mod"))
         << entry.path() << " " << error;
+    EXPECT_EQ(out.exitCode, error) << entry.path() << ": 4 for a module loaded with an error";
     EXPECT_TRUE(out.text.starts_with("{\"loadError\":")) << out.text;
     EXPECT_NE(out.text.find("\"samples\":[{\"name\":"), std::string::npos);
   }
@@ -59,17 +61,52 @@ TEST(InfoCommand, TruncatedAndBadFilesReportTheirCode) {
       dir.Write("cut.mod", std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 1000));
   const auto cutInPatterns =
       dir.Write("short.mod", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 3000));
-  EXPECT_EQ(Key(RunOndascope("--info " + cutInSamples.string()).text, "loadError"), 4);
-  EXPECT_EQ(Key(RunOndascope("--info " + cutInPatterns.string()).text, "loadError"), 5);
-  // A folder stands for its modules: the first by name is cut.mod.
-  EXPECT_EQ(Key(RunOndascope("--info " + dir.path().string()).text, "loadError"), 4);
-  const auto missing = RunOndascope("--info " + (dir.path() / "none.mod").string());
-  EXPECT_EQ(missing.exitCode, 0);
-  EXPECT_EQ(Key(missing.text, "loadError"), 1);
-  // A person reading the terminal hears of it too, beside the JSON.
-  const auto told = RunOndascope("--info " + (dir.path() / "none.mod").string(), true);
-  EXPECT_NE(told.text.find("cannot open " + (dir.path() / "none.mod").string()), std::string::npos)
-      << told.text;
+  struct Case {
+    std::filesystem::path file;
+    int loadError;
+    int exitCode;
+    const char* says;  // on the standard error
+  };
+  const Case cases[] = {
+      {cutInSamples, 4, 4, "cut.mod: load error 4 (Sample Read)"},
+      {cutInPatterns, 5, 3, "short.mod: not a module"},
+      // A folder stands for its modules, a line each: the first by name is cut.mod.
+      {dir.path(), 4, 3, "short.mod: not a module"},
+      {dir.path() / "none.mod", 1, 1, "none.mod: cannot be opened (No such file"},
+  };
+  for (const Case& c : cases) {
+    // The JSON goes to the standard output whatever the file held; a person reading the
+    // terminal hears of it beside it, and the exit code tells a script.
+    const auto json = RunOndascope("--info '" + c.file.string() + "'");
+    EXPECT_EQ(json.exitCode, c.exitCode) << c.file;
+    EXPECT_EQ(Key(json.text, "loadError"), c.loadError) << c.file;
+    const auto told = testing_support::RunCommand(std::string(ONDASCOPE_BINARY) + " --info '" +
+                                                  c.file.string() + "' 2>&1 >/dev/null");
+    EXPECT_NE(told.text.find(c.says), std::string::npos) << told.text;
+  }
+}
+
+// Several files: one object a line, in the order given, and the worst file's exit code.
+TEST(InfoCommand, SeveralFilesGiveAnObjectALine) {
+  testing_support::TempDir dir;
+  testing_support::ModFile song;
+  song.title = "first";
+  const auto first = dir.Write("first.mod", song.Bytes());
+  song.title = "second";
+  const auto second = dir.Write("second.mod", song.Bytes());
+  const auto text = dir.Write("text.mod", "hi");
+  const auto out = RunOndascope("--info '" + first.string() + "' '" + text.string() + "' '" +
+                                second.string() + "'");
+  EXPECT_EQ(out.exitCode, 3);
+  // Each line one object, the file's own loadError and title in it.
+  const std::regex line(R"re((^|\n)\{"loadError":(\d),"sampleCount":\d+,"title":"([a-z]*)")re");
+  std::vector<std::string> seen;
+  for (auto it = std::sregex_iterator(out.text.begin(), out.text.end(), line);
+       it != std::sregex_iterator(); ++it) {
+    seen.push_back((*it)[2].str() + " " + (*it)[3].str());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"0 first", "5 hi", "0 second"})) << out.text;
+  EXPECT_EQ(std::count(out.text.begin(), out.text.end(), '\n'), 3);
 }
 
 TEST(InfoCommand, TextFieldsStayValidJson) {
@@ -91,7 +128,7 @@ TEST(InfoCommand, EveryModuleOfTheCollectionHasItsTiming) {
     if (entry.path().extension() != ".mod") continue;
     SCOPED_TRACE(entry.path().filename().string());
     const auto out = RunOndascope("--info '" + entry.path().string() + "'");
-    ASSERT_EQ(out.exitCode, 0);
+    ASSERT_EQ(out.exitCode, Key(out.text, "loadError"));
     std::smatch match;
     ASSERT_TRUE(std::regex_search(
         out.text, match,

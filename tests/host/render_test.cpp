@@ -17,6 +17,7 @@
 #include "engine/song_scan.h"
 #include "engine/sound_card.h"
 #include "foundation/settings.h"
+#include "support/archive_file.h"
 #include "support/mod_file.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -287,6 +288,12 @@ TEST(Render, BadInputEndsCleanly) {
   std::vector<std::uint8_t> cut = endsAtOnce.Bytes();
   cut.resize(cut.size() - 50);
   const auto truncated = dir.Write("cut.mod", cut);
+  // Files that hold no module: the loader reads them, but not as far as a sample.
+  const auto text = dir.Write("text.mod", "hi\n");
+  const auto empty = dir.Write("empty.mod", "");
+  std::vector<std::uint8_t> header = endsAtOnce.Bytes();
+  header.resize(1084);
+  const auto headerOnly = dir.Write("header.mod", header);
   const auto wav = dir.path() / "out.wav";
   const std::string out = " --render " + Quoted(wav) + " ";
 
@@ -294,16 +301,21 @@ TEST(Render, BadInputEndsCleanly) {
     std::string arguments;
     int exitCode;
     const char* says;   // on the standard error
-    double maxSeconds;  // of the WAV, when one is written
+    double maxSeconds;  // of the WAV; none is written when negative
   };
   const Case cases[] = {
-      {out + Quoted(dir.path() / "none.mod"), 1, "cannot open", -1},
+      {out + Quoted(dir.path() / "none.mod"), 1, "none.mod: no such file", -1},
+      {out + Quoted(dir.path() / "none"), 1, "looked for with .MOD", -1},
       {out + "--device nosuch", 2, "unknown device", -1},
-      {out + "--tap lpt9 x.wav --seconds 1", 1, "no sound device called", -1},
+      {out + "--tap lpt9 x.wav --seconds 1", 2, "no sound device called \"lpt9\"", -1},
+      {out + "--card none --tap sb x.wav " + Quoted(atOnce), 2, "no Sound Blaster", -1},
       {out + "--rate 0 --seconds 1 " + Quoted(silent), 0, "", 1.01},
       {out + "--rate 65535 --device lpt --seconds 1 " + Quoted(silent), 0, "", 1.01},
-      {out + "--seconds 2 " + Quoted(truncated), 0, "load error 4", 2.01},
+      {out + "--seconds 2 " + Quoted(truncated), 4, "cut.mod: load error 4 (Sample Read)", 2.01},
       {out + Quoted(atOnce), 0, "", 0.5},
+      {out + Quoted(text), 3, "text.mod: not a module (load error 5", -1},
+      {out + Quoted(empty), 3, "no module to play; no WAV written", -1},
+      {out + Quoted(headerOnly), 3, "header.mod: not a module", -1},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(wav);
@@ -312,7 +324,10 @@ TEST(Render, BadInputEndsCleanly) {
     if (*c.says != '\0') {
       EXPECT_NE(run.text.find(c.says), std::string::npos) << run.text;
     }
-    if (c.maxSeconds < 0) continue;
+    if (c.maxSeconds < 0) {
+      EXPECT_FALSE(std::filesystem::exists(wav)) << c.arguments;
+      continue;
+    }
     const auto contents = ReadWav(wav);
     EXPECT_LE(contents.info.frames, c.maxSeconds * 48000) << c.arguments;
     EXPECT_GT(contents.info.frames, 0) << c.arguments;
@@ -323,6 +338,70 @@ TEST(Render, BadInputEndsCleanly) {
             0);
   const auto contents = ReadWav(wav);
   EXPECT_EQ(testing_support::Rms(contents.samples, 0, contents.samples.size()), 0);
+}
+
+// Several files play one after another into one WAV, as the window's file list plays them: a
+// file that holds no module is stepped over with a word, a damaged module plays, a name without
+// an extension gets ".MOD", and the exit code tells the worst of them.
+TEST(Render, SeveralFilesPlayOneAfterAnother) {
+  TempDir dir;
+  testing_support::ModFile song;
+  song.samples[0].lengthWords = 2000;
+  song.cells.push_back({0, 0, 0, 1, 428});
+  song.cells.push_back({0, 8, 0, 0, 0, 0x0B, 0});  // row 8: back to the only position, the end
+  const auto tune = dir.Write("tune.mod", song.Bytes());
+  std::vector<std::uint8_t> cut = song.Bytes();
+  cut.resize(cut.size() - 500);
+  const auto truncated = dir.Write("cut.mod", cut);
+  const auto text = dir.Write("notes.mod", "not a module");
+  const auto wav = dir.path() / "out.wav";
+  const auto render = [&](const std::string& files) {
+    std::filesystem::remove(wav);
+    auto run = RunOndascope("--render " + Quoted(wav) + " --device lpt " + files, true);
+    return std::make_pair(run, std::filesystem::exists(wav) ? ReadWav(wav).info.frames : 0);
+  };
+
+  const auto [one, oneFrames] = render(Quoted(tune));
+  ASSERT_EQ(one.exitCode, 0) << one.text;
+  ASSERT_GT(oneFrames, 48000 / 2);
+
+  const auto [three, threeFrames] =
+      render(Quoted(tune) + " " + Quoted(text) + " " + Quoted(dir.path() / "tune"));
+  EXPECT_EQ(three.exitCode, 3) << three.text;
+  EXPECT_NE(three.text.find("notes.mod: not a module (load error 5, Data Read: its header and "
+                            "patterns could not be read); skipped"),
+            std::string::npos)
+      << three.text;
+  // Two songs; the second starts at the first's end, give or take a block of the device.
+  EXPECT_NEAR(threeFrames, 2 * oneFrames, 48000 / 50 * 2);
+
+  const auto [mixed, mixedFrames] =
+      render(Quoted(dir.path() / "gone.mod") + " " + Quoted(truncated) + " " + Quoted(text));
+  EXPECT_EQ(mixed.exitCode, 1) << "a file not found outweighs the others\n" << mixed.text;
+  EXPECT_NE(mixed.text.find("gone.mod: no such file"), std::string::npos) << mixed.text;
+  EXPECT_NE(mixed.text.find("cut.mod: load error 4 (Sample Read); playing what was loaded"),
+            std::string::npos)
+      << mixed.text;
+  EXPECT_GT(mixedFrames, 0);
+  EXPECT_EQ(render(Quoted(truncated) + " " + Quoted(tune)).first.exitCode, 4);
+
+  // A folder and an archive are lists of their own: their modules in name order.
+  TempDir shelf;
+  shelf.Write("a.mod", song.Bytes());
+  shelf.Write("b.mod", "not a module");
+  shelf.Write("c.mod", song.Bytes());
+  TempDir zipped;
+  testing_support::WriteArchive(
+      zipped.path() / "songs.zip", testing_support::ArchiveKind::kZip,
+      {{"a.mod", song.Bytes()}, {"b.mod", {'n', 'o'}}, {"c.mod", song.Bytes()}});
+  for (const auto& list : {shelf.path(), zipped.path() / "songs.zip"}) {
+    const auto [run, frames] = render(Quoted(list));
+    EXPECT_EQ(run.exitCode, 3) << run.text;
+    EXPECT_NE(run.text.find((list / "b.mod").string() + ": not a module"), std::string::npos)
+        << run.text;
+    // Two songs, the text between them stepped over.
+    EXPECT_NEAR(frames, 2 * oneFrames, 48000 / 50 * 2) << list;
+  }
 }
 
 }  // namespace

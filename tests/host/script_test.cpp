@@ -12,10 +12,12 @@
 #include "foundation/settings.h"
 #include "gfx/soft_cursor.h"
 #include "host/bios_keys.h"
+#include "host/built_in_program_file.h"
 #include "host/script_parser.h"
 #include "host/script_runner.h"
 #include "pc/vga_render.h"
 #include "support/config_file.h"
+#include "support/mod_file.h"
 #include "support/png_reader.h"
 #include "support/run_binary.h"
 #include "support/shared_mods.h"
@@ -165,6 +167,7 @@ TEST(Script, RunShowsItsMachineToTheRecordingHooksAsTimeAdvances) {
   ASSERT_TRUE(host::ParseScript("0.5 move 10 10\n1.25 quit\n", commands, error)) << error;
   host::MachineSetup setup;
   setup.executable = ONDASCOPE_BINARY;
+  setup.programFile = host::BuiltInProgramFile();
   setup.quiet = true;
   host::ScriptRunOptions options;
   int prepared = 0;
@@ -287,6 +290,21 @@ TEST_F(ScriptedRun, WithoutAMouseTheReturnKeyLetsTheProgramGoOn) {
   const auto stuck = Run("0 quit\n", "--no-mouse");
   EXPECT_EQ(stuck.exitCode, 1);
   EXPECT_NE(stuck.text.find("did not end"), std::string::npos) << stuck.text;
+}
+
+// The box says " Error: File not found." and names nothing; the standard error names the file
+// as it was typed, and the others play.
+TEST_F(ScriptedRun, AFileNotFoundIsNamedOnTheStandardError) {
+  dir_.Write("song.mod", testing_support::ModFile{}.Bytes());
+  // One box for each, each answered.
+  const auto result = Run("1 key Enter\n1.5 key Enter\n2 quit\n", "nosuch.mod song.mod missing");
+  EXPECT_EQ(result.exitCode, 0) << result.text;
+  EXPECT_NE(result.text.find("ondascope: nosuch.mod: no such file\n"), std::string::npos)
+      << result.text;
+  EXPECT_NE(result.text.find("ondascope: missing: no such file (a name without an extension is "
+                             "looked for with .MOD)\n"),
+            std::string::npos)
+      << result.text;
 }
 
 // The panel of a module whose sample names fill some of the 31 slots and leave others empty.

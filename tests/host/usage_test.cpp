@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/machine_setup.h"
+#include "host/play_options.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -34,6 +36,9 @@ TEST(Usage, EveryMistakeIsOneShortLineAndExitCode2) {
       {"--cpu-cost x" + wav, "--cpu-cost: \"x\" is not a whole number from 0 to 1,000,000"},
       {wav + " --tap lpt1", "--tap"},
       {"--tap lpt1" + wav, "--tap"},
+      {"--tap bogus b.wav" + wav, "--tap: no sound device called \"bogus\"; there are lpt1,"},
+      {"--card none --tap sb s.wav" + wav, "--tap sb: the machine has no Sound Blaster"},
+      {"--info x.mod --seconds 2", "--seconds goes with --render"},
       {"--no-such-option", "--no-such-option"},
       {"--rate", "--rate"},
       {"--device nosuch", "--device"},
@@ -111,6 +116,17 @@ TEST(Usage, GarbageEndsWithExitCode2AndAWord) {
     EXPECT_EQ(run.exitCode, host::kUsageExitCode) << shown << "\n" << run.text.substr(0, 300);
     EXPECT_EQ(run.text.rfind("ondascope: ", 0), 0u) << shown << "\n" << run.text.substr(0, 300);
   }
+}
+
+// The names --tap takes before anything runs are those the machine's devices give their taps.
+TEST(Usage, TheTapNamesAreTheMachinesOwn) {
+  const auto machine = host::MakeMachine(host::MachineSetup{});
+  std::string names;
+  for (const std::string& name : machine->outputMix().TapNames()) {
+    names += (names.empty() ? "" : ", ") + name;
+    EXPECT_TRUE(host::IsTapName(name)) << name;
+  }
+  EXPECT_EQ(host::TapNames().size(), names.size()) << names;
 }
 
 TEST(Usage, HelpAndVersionEndWell) {

@@ -211,13 +211,18 @@ TEST(Video, ARenderShowsThePanelForItsSeconds) {
   EXPECT_NE(frame.rgb, atStart.rgb) << "the text screen gave way to the panel";
 }
 
-// Without --seconds the clip ends with the song: 64 rows at one tick a row, 1.28 s.
-TEST(Video, ARenderWithoutSecondsEndsWithTheSong) {
-  TempDir dir;
+// A song of 64 rows at one tick a row, 1.28 s.
+testing_support::ModFile ShortSong() {
   testing_support::ModFile song;
   song.samples[0].lengthWords = 512;
   song.cells.push_back({0, 0, 0, 1, 428, 0xF, 0x01});
-  const fs::path mod = dir.Write("short.mod", song.Bytes());
+  return song;
+}
+
+// Without --seconds the clip ends with the song.
+TEST(Video, ARenderWithoutSecondsEndsWithTheSong) {
+  TempDir dir;
+  const fs::path mod = dir.Write("short.mod", ShortSong().Bytes());
   const fs::path video = dir.path() / "short.mp4";
   const auto run = RunOndascope("--render " + Quoted(dir.path() / "short.wav") + " --video " +
                                     Quoted(video) + " " + Quoted(mod),
@@ -226,6 +231,31 @@ TEST(Video, ARenderWithoutSecondsEndsWithTheSong) {
   const auto facts = ReadVideoFacts(video);
   EXPECT_GT(facts.seconds, 1.28);
   EXPECT_LT(facts.seconds, 5.0);
+}
+
+// With several files the panel plays them one after another and the clip ends with the last;
+// a file that holds no module is stepped over with a word, and without any module nothing is
+// written.
+TEST(Video, ARenderPlaysItsFilesInTurnAndSkipsWhatIsNoModule) {
+  TempDir dir;
+  const fs::path mod = dir.Write("short.mod", ShortSong().Bytes());
+  const fs::path text = dir.Write("notes.mod", "not a module");
+  const fs::path video = dir.path() / "clip.mkv";
+  const fs::path wav = dir.path() / "clip.wav";
+  const std::string render = "--render " + Quoted(wav) + " --video " + Quoted(video) + " ";
+
+  auto run = RunOndascope(render + Quoted(text), true);
+  EXPECT_EQ(run.exitCode, 3) << run.text;
+  EXPECT_NE(run.text.find("notes.mod: not a module"), std::string::npos) << run.text;
+  EXPECT_FALSE(fs::exists(video));
+  EXPECT_FALSE(fs::exists(wav));
+
+  run = RunOndascope(render + Quoted(mod), true);
+  ASSERT_EQ(run.exitCode, 0) << run.text;
+  const double one = ReadVideoFacts(video).seconds;
+  run = RunOndascope(render + Quoted(mod) + " " + Quoted(text) + " " + Quoted(mod), true);
+  EXPECT_EQ(run.exitCode, 3) << run.text;
+  EXPECT_NEAR(ReadVideoFacts(video).seconds, one + 1.28, 0.2);
 }
 
 TEST(VideoFormat, TheExtensionChoosesTheCodecs) {

@@ -21,6 +21,7 @@
 #include "foundation/settings.h"
 #include "gfx/soft_cursor.h"
 #include "host/audio_output.h"
+#include "host/built_in_program_file.h"
 #include "pc/machine.h"
 #include "pc/program_interface.h"
 #include "support/run_binary.h"
@@ -105,6 +106,7 @@ TEST(Window, SpeakerPlaysOnTheAudioDeviceInRealTime) {
   env.Set("SDL_DISKAUDIOFILE", raw.string());
   MachineSetup setup;
   setup.executable = ONDASCOPE_BINARY;
+  setup.programFile = host::BuiltInProgramFile();
   setup.quiet = true;
   WindowRunOptions options;
   options.video = false;
@@ -149,6 +151,7 @@ TEST(Window, WithoutAnAudioDeviceThePlayGoesOnInRealTime) {
   env.Set("SDL_AUDIODRIVER", "no-such-driver");
   MachineSetup setup;
   setup.executable = ONDASCOPE_BINARY;
+  setup.programFile = host::BuiltInProgramFile();
   setup.quiet = true;
   WindowRunOptions options;
   options.video = false;
@@ -375,6 +378,7 @@ TEST(Window, FilesDroppedOnItReachTheProgramAsOneDrop) {
   env.Set("SDL_AUDIODRIVER", "dummy");
   MachineSetup setup;
   setup.executable = ONDASCOPE_BINARY;
+  setup.programFile = host::BuiltInProgramFile();
   setup.quiet = true;
   WindowRunOptions options;
   options.programMain = DropAndWait;
@@ -442,6 +446,7 @@ TEST(Window, AKeyIsHeardSoon) {
   });
   MachineSetup setup;
   setup.executable = ONDASCOPE_BINARY;
+  setup.programFile = host::BuiltInProgramFile();
   setup.quiet = true;
   WindowRunOptions options;
   options.programMain = BeepOnKey;

@@ -133,6 +133,35 @@ TEST(DosFiles, SearchSeesSizesAndWhatDosWrote) {
   EXPECT_EQ(find("C:\\SONGS\\A.MOD").size, 8u);
 }
 
+// The program file whose data the executable carries inside: DOS reads, seeks, sizes and lists
+// those bytes in place of the host file's, and writes nothing.
+TEST(DosFiles, APresentedFileReadsAsItsBytes) {
+  TestMachine t;
+  const auto host = t.root().Write("BIN/ondascope", "the host's executable");
+  static const std::uint8_t kBytes[] = {'M', 'Z', 1, 2, 3, 4, 5, 6, 7};
+  t.machine().dos().files().PresentFile(host, kBytes);
+  t.machine().dos().files().AddNameBinding(host.parent_path(),
+                                           NameBinding{"ondascope", "ONDASCOP", "EXE"});
+
+  DosFindData data;
+  ASSERT_TRUE(dos::FindFirst("C:\\BIN\\ONDASCOP.EXE", 0x20, data).ok());
+  EXPECT_EQ(data.size, sizeof kBytes);
+  EXPECT_EQ(data.attributes & dos_attribute::kReadOnly, dos_attribute::kReadOnly);
+  EXPECT_EQ(dos::Open("C:\\BIN\\ONDASCOP.EXE", 1).error, dos_error::kAccessDenied);
+  EXPECT_EQ(dos::Open("C:\\BIN\\ONDASCOP.EXE", 2).error, dos_error::kAccessDenied);
+  for (int twice = 0; twice < 2; ++twice) {
+    const DosResult file = dos::Open("C:\\BIN\\ondascop.exe", 0);
+    ASSERT_TRUE(file.ok());
+    const auto handle = static_cast<std::uint16_t>(file.value);
+    EXPECT_EQ(dos::Seek(handle, 2, -3).value, sizeof kBytes - 3);
+    std::uint8_t tail[8] = {};
+    EXPECT_EQ(dos::Read(handle, tail, sizeof tail).value, 3u);
+    EXPECT_EQ(tail[0], 5);
+    EXPECT_EQ(tail[2], 7);
+    EXPECT_TRUE(dos::Close(handle).ok());
+  }
+}
+
 TEST(DosFiles, DrivesAndFullPaths) {
   TestMachine t;
   std::filesystem::create_directory(t.root().path() / "SUB");

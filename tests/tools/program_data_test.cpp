@@ -1,16 +1,20 @@
-// The data appended to the program file: the help pages fit the viewer's text area, the data
-// tool refuses pages the viewer could not show, the program file carries the same data as the
-// tests' stand-in, and appending twice changes nothing.
+// The program file's data: the help pages fit the viewer's text area, the data tool refuses
+// pages the viewer could not show, and the executable carries the program file the tests read.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
+#include "foundation/services.h"
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
+#include "host/built_in_program_file.h"
+#include "host/machine_setup.h"
 #include "screens/help_viewer.h"
 #include "support/panel_startup.h"
 #include "support/program_file.h"
@@ -21,12 +25,6 @@ namespace {
 
 using testing_support::ProgramFixtureBytes;
 using testing_support::TempDir;
-using testing_support::TrailerOffset;
-
-std::vector<std::uint8_t> Bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string Repeat(const std::string& text, int times) {
   std::string out;
@@ -91,32 +89,25 @@ TEST(HelpData, TheToolRefusesPagesTheViewerCouldNotShow) {
   }
 }
 
-TEST(ProgramFile, CarriesTheSameDataAsTheStandInAndAppendingTwiceChangesNothing) {
+// The executable carries the program file the tests read, and its DOS shows that in place of
+// the executable's own bytes: the help is found whatever the host file holds (stripped, say).
+TEST(ProgramFile, TheMachineShowsTheBuiltInFileInPlaceOfTheExecutable) {
+  const std::span<const std::uint8_t> builtIn = host::BuiltInProgramFile();
   const std::vector<std::uint8_t> fixture = ProgramFixtureBytes();
-  const std::vector<std::uint8_t> program = Bytes(ONDASCOPE_BINARY);
-  const std::size_t tail = fixture.size() - TrailerOffset(fixture, 0);
-  ASSERT_GT(program.size(), tail);
-  const std::uint32_t help = TrailerOffset(program, 0);
-  EXPECT_EQ(help, program.size() - tail) << "the help begins where the image ends";
-  EXPECT_EQ(TrailerOffset(program, 1) - help,
-            TrailerOffset(fixture, 1) - TrailerOffset(fixture, 0));
-  EXPECT_TRUE(std::equal(fixture.end() - static_cast<long>(tail), fixture.end() - 8,
-                         program.end() - static_cast<long>(tail)));
+  ASSERT_TRUE(std::equal(builtIn.begin(), builtIn.end(), fixture.begin(), fixture.end()));
 
   TempDir dir;
-  const auto copy =
-      dir.Write("prog", std::vector<std::uint8_t>(program.begin(), program.begin() + help));
-  const auto helpFile =
-      dir.Write("help.dat", std::vector<std::uint8_t>(fixture.begin() + TrailerOffset(fixture, 0),
-                                                      fixture.begin() + TrailerOffset(fixture, 1)));
-  const auto pictureFile = dir.Write(
-      "picture.dat",
-      std::vector<std::uint8_t>(fixture.begin() + TrailerOffset(fixture, 1), fixture.end() - 8));
-  const std::string command = std::string(ONDASCOPE_APPEND_TOOL) + " " + copy.string() + " " +
-                              helpFile.string() + " " + pictureFile.string();
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(Bytes(copy), program);
+  host::MachineSetup setup;
+  setup.executable = dir.Write("bin/ondascope", "an executable without the data");
+  setup.quiet = true;
+  for (const bool presented : {false, true}) {
+    SCOPED_TRACE(presented ? "presented" : "as it lies");
+    setup.programFile = presented ? builtIn : std::span<const std::uint8_t>{};
+    const auto machine = host::MakeMachine(setup);
+    pc::MachineBinding binding(*machine);
+    ResetProgramRecords();
+    EXPECT_EQ(ReadHelpData(ProgramPath(), helpPages), presented);
+  }
 }
 
 }  // namespace
