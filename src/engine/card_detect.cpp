@@ -1,5 +1,6 @@
 #include "engine/card_detect.h"
 
+#include <algorithm>
 #include <array>
 
 #include "engine/card_io.h"
@@ -24,6 +25,36 @@ constexpr std::uint8_t kModeSingleRead = 0x48;
 
 bool dmaProbeSeen = false;
 std::uint16_t probeAcknowledgePort = 0;
+
+// The DMA tests make the card play what their channel points at. Left where it was, that is
+// whatever lies there (the interrupt table at power-on), a full-scale click at every start;
+// so the channels point at silence in the tests' formats (both unsigned): two bytes of 80h,
+// then the word 8000h. No room for it: the channels stay where they are.
+constexpr std::uint32_t kSilence8Offset = 0;
+constexpr std::uint32_t kSilence16Offset = 2;
+constexpr std::array<std::uint8_t, 4> kProbeSilence = {0x80, 0x80, 0x00, 0x80};
+std::uint16_t silenceSegment = 0;
+
+std::uint32_t SilenceAddress(std::uint32_t offset) {
+  return (static_cast<std::uint32_t>(silenceSegment) << 4) + offset;
+}
+
+void PlaceProbeSilence() {
+  silenceSegment = AllocateConventional(1);
+  if (silenceSegment == 0) return;
+  std::uint8_t* bytes = ConventionalPointer(SilenceAddress(0), kProbeSilence.size());
+  std::copy(kProbeSilence.begin(), kProbeSilence.end(), bytes);
+}
+
+void FreeProbeSilence() {
+  if (silenceSegment != 0) FreeConventional(silenceSegment);
+  silenceSegment = 0;
+}
+
+void OutWord(std::uint16_t port, std::uint32_t value) {
+  pc::Out(port, static_cast<std::uint8_t>(value));
+  pc::Out(port, static_cast<std::uint8_t>(value >> 8));
+}
 
 void AcknowledgeControllers(std::uint8_t line) {
   if (line == 10) pc::Out(kSlaveCommand, kEndOfInterrupt);
@@ -105,32 +136,39 @@ void WaitForDmaProbe() {
   for (int i = 0; i < kDmaTestInterrupts && !dmaProbeSeen; ++i) pc::Halt();
 }
 
-// Arms 8-bit channel c for two bytes, leaving its address and page as they are.
-void ArmDma8(std::uint8_t c) {
+// Arms 8-bit channel c for two bytes at the silence's `offset`.
+void ArmDma8(std::uint8_t c, std::uint32_t offset) {
+  constexpr std::uint16_t kPages[] = {0x87, 0x83, 0x81, 0x82};
   pc::Out(0x0A, static_cast<std::uint8_t>(c | 4));
   pc::Out(0x0C, 0);
   pc::Out(0x0B, static_cast<std::uint8_t>(c | kModeSingleRead));
-  pc::Out(static_cast<std::uint16_t>(2 * c + 1), 1);
-  pc::Out(static_cast<std::uint16_t>(2 * c + 1), 0);
+  const std::uint32_t address = SilenceAddress(offset);
+  if (silenceSegment != 0) OutWord(static_cast<std::uint16_t>(2 * c), address & 0xFFFF);
+  OutWord(static_cast<std::uint16_t>(2 * c + 1), 1);
+  if (silenceSegment != 0) pc::Out(kPages[c], static_cast<std::uint8_t>(address >> 16));
   pc::Out(0x0A, c);
 }
 
-bool TryDma8(std::uint8_t c) {
+bool TryDma8(std::uint8_t c, std::uint32_t offset) {
   dmaProbeSeen = false;
-  ArmDma8(c);
+  ArmDma8(c, offset);
   WaitForDmaProbe();
   pc::Out(0x0A, static_cast<std::uint8_t>(c | 4));
   return dmaProbeSeen;
 }
 
-// 16-bit channel 4 + h for one word.
+// 16-bit channel 4 + h for one word of the silence.
 bool TryDma16(std::uint8_t h) {
+  constexpr std::uint16_t kPages[] = {0x8B, 0x89, 0x8A};
   dmaProbeSeen = false;
   pc::Out(0xD4, static_cast<std::uint8_t>(h | 4));
   pc::Out(0xD8, 0);
   pc::Out(0xD6, static_cast<std::uint8_t>(h | kModeSingleRead));
-  pc::Out(static_cast<std::uint16_t>(0xC2 + 4 * h), 0);
-  pc::Out(static_cast<std::uint16_t>(0xC2 + 4 * h), 0);
+  const std::uint32_t address = SilenceAddress(kSilence16Offset);
+  if (silenceSegment != 0)
+    OutWord(static_cast<std::uint16_t>(0xC0 + 4 * h), (address / 2) & 0xFFFF);
+  OutWord(static_cast<std::uint16_t>(0xC2 + 4 * h), 0);
+  if (silenceSegment != 0) pc::Out(kPages[h - 1], static_cast<std::uint8_t>(address / 131072 * 2));
   pc::Out(0xD4, h);
   WaitForDmaProbe();
   pc::Out(0xD4, static_cast<std::uint8_t>(h | 4));
@@ -150,7 +188,7 @@ void FindDma8() {
   DspWrite(0x00);
   int found = -1;
   for (const std::uint8_t c : {0, 1, 3}) {
-    if (TryDma8(c)) {
+    if (TryDma8(c, kSilence8Offset)) {
       found = c;
       break;
     }
@@ -158,6 +196,7 @@ void FindDma8() {
   MaskCardIrq();
   SetInterruptVector(vector, saved);
   if (found < 0) {
+    FreeProbeSilence();
     WriteLine(kDma8Error);
     RestoreResidentVector();
     EndProgram(0);
@@ -180,7 +219,7 @@ void FindDma16() {
   DspWrite(0x00);
   DspWrite(0x00);
   DspWrite(0x00);
-  bool found = TryDma8(soundCard.dmaChannel);
+  bool found = TryDma8(soundCard.dmaChannel, kSilence16Offset);
   for (std::uint8_t h = 1; !found && h <= 3; ++h) {
     if (TryDma16(h)) {
       soundCard.highDma = h;
@@ -228,9 +267,11 @@ bool DetectSoundCard() {
   DspWrite(0xD1);
   soundCard.dmaChannel = 1;
   soundCard.dmaPagePort = 0x83;
+  PlaceProbeSilence();
   if (soundCard.proPresent) FindDma8();
   soundCard.highDma = 1;
   soundCard.highDmaPagePort = 0x8B;
   if (soundCard.sb16Present) FindDma16();
+  FreeProbeSilence();
   return true;
 }

@@ -127,6 +127,9 @@ std::uint16_t AllocateConventional(std::uint16_t paragraphs) {
   const pc::DosResult result = pc::dos::AllocateParagraphs(paragraphs);
   return result.ok() ? static_cast<std::uint16_t>(result.value) : 0;
 }
+void FreeConventional(std::uint16_t segment) {
+  pc::dos::FreeSegment(segment);
+}
 std::uint8_t* ConventionalPointer(std::uint32_t linear, std::size_t length) {
   return pc::LinearPointer(linear, length);
 }

@@ -56,6 +56,7 @@ void* PoolAllocateOrStop(std::size_t bytes);
 // --- Conventional memory (48h), for buffers that hardware reads by address ---
 // The segment of a new block of `paragraphs` × 16 bytes, or 0 when there is no room.
 std::uint16_t AllocateConventional(std::uint16_t paragraphs);
+void FreeConventional(std::uint16_t segment);
 // The program's view of `length` bytes of conventional memory from a linear address.
 std::uint8_t* ConventionalPointer(std::uint32_t linear, std::size_t length);
 

@@ -66,8 +66,9 @@ bool PlayToTheEnd(pc::Machine& machine, MixRecording& recording, pc::TimeNs end)
       break;
     }
     machine.Halt();
-    recording.Pump();
     if (sequencer.tickCount != ticks) {
+      // Once a block: the speakers render by themselves as the devices play, the file follows.
+      recording.Pump();
       ticks = sequencer.tickCount;
       lastBlock = machine.clock().Now();
     } else if (machine.clock().Now() - lastBlock > kStalledDeviceNs) {

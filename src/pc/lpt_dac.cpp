@@ -17,15 +17,22 @@ LptDac::~LptDac() {
 }
 
 void LptDac::DataWritten(TimeNs now, std::uint8_t data) {
+  if (writeListener_ != nullptr) writeListener_(listenerContext_, now);
   data_ = data;
   tap_.Record(now, data);
-  if (connected_) outputMix_.SetLevel(source_, now, LevelOf(data));
+  if (Heard()) outputMix_.SetLevel(source_, now, LevelOf(data));
 }
 
 void LptDac::SetConnected(TimeNs now, bool connected) {
   if (connected == connected_) return;
   connected_ = connected;
-  outputMix_.SetLevel(source_, now, connected ? LevelOf(data_) : 0);
+  outputMix_.SetLevel(source_, now, Heard() ? LevelOf(data_) : 0);
+}
+
+void LptDac::SetSteppedAside(TimeNs now, bool aside) {
+  if (aside == steppedAside_) return;
+  steppedAside_ = aside;
+  outputMix_.SetLevel(source_, now, Heard() ? LevelOf(data_) : 0);
 }
 
 }  // namespace pc

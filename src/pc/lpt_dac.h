@@ -22,6 +22,15 @@ class LptDac : public ParallelPortDevice {
   // every byte the data lines carry.
   void SetConnected(TimeNs now, bool connected);
   bool Connected() const { return connected_; }
+  // Beside a card played as a DAC, the card takes this DAC's side (card_lpt_pair.h).
+  void SetSteppedAside(TimeNs now, bool aside);
+  bool Heard() const { return connected_ && !steppedAside_; }
+  // Told of every byte the data lines bring (null: nobody).
+  using WriteListener = void (*)(void* listener, TimeNs now);
+  void SetWriteListener(WriteListener listener, void* context) {
+    writeListener_ = listener;
+    listenerContext_ = context;
+  }
   std::uint8_t Value() const { return data_; }
   SoundTap& tap() { return tap_; }
 
@@ -33,8 +42,11 @@ class LptDac : public ParallelPortDevice {
   OutputMix& outputMix_;
   OutputMix::SourceId source_;
   SoundTap tap_;
+  WriteListener writeListener_ = nullptr;
+  void* listenerContext_ = nullptr;
   std::uint8_t data_ = 0x80;
   bool connected_ = true;
+  bool steppedAside_ = false;
 };
 
 }  // namespace pc

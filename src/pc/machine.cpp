@@ -5,7 +5,6 @@
 namespace pc {
 
 namespace {
-Machine* gCurrent = nullptr;
 constexpr std::uint16_t kSoundBlasterSlotsFirst = 0x210;
 constexpr std::uint16_t kSoundBlasterSlotsLast = 0x26F;
 }  // namespace
@@ -38,6 +37,7 @@ Machine::Machine(MachineOptions options)
     soundBlaster_ =
         std::make_unique<SoundBlaster>(options_.soundBlaster, ports_, scheduler_, clock_, dma_,
                                        outputMix_, [this](int line) { RaiseIrq(line); });
+    cardLptPair_ = std::make_unique<CardLptPair>(soundBlaster_->dac(), lpt1Dac_);
   }
   // The BIOS leaves channel 0 in mode 3 with divisor 65536: 18.2 interrupts a second.
   pit_.Write(Pit::kControlPort, 0x36, 0);
@@ -46,29 +46,11 @@ Machine::Machine(MachineOptions options)
 }
 
 Machine::~Machine() {
-  if (gCurrent == this) gCurrent = nullptr;
+  if (currentMachine == this) currentMachine = nullptr;
 }
 
 void Machine::Report(std::string_view text) {
   if (options_.report) options_.report(text);
-}
-
-std::uint8_t Machine::In(std::uint16_t port) {
-  const std::uint8_t value = ports_.Read(port, clock_.Now());
-  clock_.Advance(PortAccessNs());
-  DeliveryPoint(false);
-  return value;
-}
-
-void Machine::Out(std::uint16_t port, std::uint8_t value) {
-  ports_.Write(port, value, clock_.Now());
-  clock_.Advance(PortAccessNs());
-  DeliveryPoint(false);
-}
-
-void Machine::Sti() {
-  interruptsEnabled_ = true;
-  DeliveryPoint(false);
 }
 
 void Machine::ChargeCpu(TimeNs cost) {
@@ -106,11 +88,6 @@ void Machine::Halt() {
     if (resume >= next) break;
   }
   DeliveryPoint(true);
-}
-
-void Machine::DeliveryPoint(bool hostInput) {
-  scheduler_.RunDue(clock_.Now(), hostInput);
-  DispatchInterrupts();
 }
 
 void Machine::DispatchInterrupts() {
@@ -160,18 +137,13 @@ int Machine::Run(const std::function<void()>& programMain) {
   return 0;
 }
 
-Machine& CurrentMachine() {
-  return *gCurrent;
-}
-bool HasCurrentMachine() {
-  return gCurrent != nullptr;
-}
+Machine* currentMachine = nullptr;
 
-MachineBinding::MachineBinding(Machine& machine) : previous_(gCurrent) {
-  gCurrent = &machine;
+MachineBinding::MachineBinding(Machine& machine) : previous_(currentMachine) {
+  currentMachine = &machine;
 }
 MachineBinding::~MachineBinding() {
-  gCurrent = previous_;
+  currentMachine = previous_;
 }
 
 }  // namespace pc

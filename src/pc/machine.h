@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "pc/bios.h"
+#include "pc/card_lpt_pair.h"
 #include "pc/cmos.h"
 #include "pc/cpu_presets.h"
 #include "pc/dma.h"
@@ -102,10 +103,23 @@ class Machine {
   SoundBlaster* soundBlaster() { return soundBlaster_.get(); }
 
   // --- The program's side ---
-  std::uint8_t In(std::uint16_t port);
-  void Out(std::uint16_t port, std::uint8_t value);
+  // Inline: a timer-fed device makes several a frame, tens of thousands of frames a second.
+  std::uint8_t In(std::uint16_t port) {
+    const std::uint8_t value = ports_.Read(port, clock_.Now());
+    clock_.Advance(PortAccessNs());
+    DeliveryPoint(false);
+    return value;
+  }
+  void Out(std::uint16_t port, std::uint8_t value) {
+    ports_.Write(port, value, clock_.Now());
+    clock_.Advance(PortAccessNs());
+    DeliveryPoint(false);
+  }
   void Cli() { interruptsEnabled_ = false; }
-  void Sti();
+  void Sti() {
+    interruptsEnabled_ = true;
+    DeliveryPoint(false);
+  }
   bool InterruptsEnabled() const { return interruptsEnabled_; }
   // Waits for the next event (a timer, a device, host input) and delivers what it brings.
   void Halt();
@@ -143,7 +157,10 @@ class Machine {
   int Run(const std::function<void()>& programMain);
 
  private:
-  void DeliveryPoint(bool hostInput);
+  void DeliveryPoint(bool hostInput) {
+    scheduler_.RunDue(clock_.Now(), hostInput);
+    if (interruptsEnabled_ && pic_.AnyRequest()) DispatchInterrupts();
+  }
   void DispatchInterrupts();
   TimeNs PortAccessNs() const { return cpuCostModel_ ? costs_.portAccessNs : kPortAccessNs; }
 
@@ -172,6 +189,8 @@ class Machine {
   Opl opl_{ports_, clock_, outputMix_};
   Dma dma_{ports_, memory_, clock_};
   std::unique_ptr<SoundBlaster> soundBlaster_;
+  // With a card, how it is wired beside the printer port's DACs when played as a DAC.
+  std::unique_ptr<CardLptPair> cardLptPair_;
   MouseDriver mouse_{*this};
   Pacer* pacer_ = nullptr;
   bool interruptsEnabled_ = true;
@@ -181,8 +200,14 @@ class Machine {
 };
 
 // The machine the program runs on. The program reaches it through program_interface.h.
-Machine& CurrentMachine();
-bool HasCurrentMachine();
+// Inline: every port access of the program starts here.
+extern Machine* currentMachine;
+inline Machine& CurrentMachine() {
+  return *currentMachine;
+}
+inline bool HasCurrentMachine() {
+  return currentMachine != nullptr;
+}
 
 // Makes a machine current for its lifetime (tests and the runner).
 class MachineBinding {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <vector>
 #include "pc/program_types.h"
@@ -21,6 +23,14 @@ class Memory {
     return static_cast<std::uint16_t>(Read8(linear) | (Read8(linear + 1) << 8));
   }
   std::uint32_t Read32(std::uint32_t linear) const {
+    // Every interrupt reads its vector: in one load unless it wraps at the top.
+    if constexpr (std::endian::native == std::endian::little) {
+      if (linear <= kSize - 4) {
+        std::uint32_t value;
+        std::memcpy(&value, bytes_.data() + linear, sizeof value);
+        return value;
+      }
+    }
     return Read16(linear) | (static_cast<std::uint32_t>(Read16(linear + 2)) << 16);
   }
   void Write8(std::uint32_t linear, std::uint8_t value) { bytes_[linear & (kSize - 1)] = value; }

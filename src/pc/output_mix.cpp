@@ -1,6 +1,7 @@
 #include "pc/output_mix.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "pc/output_mix_math.h"
 
@@ -113,6 +114,7 @@ OutputMix::SourceId OutputMix::AddSource(Pan pan, Coupling coupling) {
 }
 
 void OutputMix::RemoveSource(SourceId id) {
+  Release();
   Source& source = sources_[id];
   AddToGroups(source, -static_cast<std::int64_t>(source.level));
   source = Source{};
@@ -163,22 +165,148 @@ void OutputMix::AddToGroups(const Source& source, std::int64_t delta) {
   if (source.pan != Pan::kLeft) levels_[right] += delta;
 }
 
+bool OutputMix::CanHold(const Source& source, TimeNs now) {
+  if (catchingUp_ || pullingStreams_ || source.coupling != Coupling::kAc) return false;
+  if (now < holdUntil_) return true;
+  TimeNs until = NextEdge();
+  for (const StreamSource* stream : streamSources_) until = std::min(until, stream->NextChange());
+  holdUntil_ = until;
+  return now < until;
+}
+
 void OutputMix::SetLevel(SourceId id, TimeNs now, std::int32_t level) {
+  Source& source = sources_[id];
   // The mix is linear in time: an unchanged level needs no rendering up to now.
-  if (sources_[id].level == level) return;
+  if (source.level == level) return;
+  const std::int64_t delta = static_cast<std::int64_t>(level) - source.level;
+  if (CanHold(source, now)) {
+    const std::int64_t left = (held_ > 0 ? heldLeft_[held_ - 1] : levels_[kAcLeft]) +
+                              (source.pan != Pan::kRight ? delta : 0);
+    const std::int64_t right = (held_ > 0 ? heldRight_[held_ - 1] : levels_[kAcRight]) +
+                               (source.pan != Pan::kLeft ? delta : 0);
+    constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int64_t kLeast = std::numeric_limits<std::int32_t>::min();
+    if (left >= kLeast && left <= kMost && right >= kLeast && right <= kMost) {
+      heldTimes_[held_] = now;
+      heldLeft_[held_] = static_cast<std::int32_t>(left);
+      heldRight_[held_] = static_cast<std::int32_t>(right);
+      source.level = level;
+      if (++held_ == kHeld) Release();
+      return;
+    }
+  }
   if (catchingUp_) {
     Integrate(now);
   } else {
     CatchUp(now);
   }
-  Source& source = sources_[id];
-  AddToGroups(source, static_cast<std::int64_t>(level) - source.level);
+  AddToGroups(source, delta);
   source.level = level;
+}
+
+// As Integrate up to each change, then the change; the other groups hold their levels, so
+// they are integrated once per output sample. With the cone at rest and 16-bit levels, the
+// samples go out as their AC groups' averages and are coupled together, as a DAC's run is.
+void OutputMix::Release() {
+  const std::size_t count = held_;
+  if (count == 0) return;
+  held_ = 0;
+  const std::int64_t directLeft = levels_[kDirectLeft];
+  const std::int64_t directRight = levels_[kDirectRight];
+  const std::int64_t cone = levels_[kCone];
+  std::int64_t levelLeft = levels_[kAcLeft];
+  std::int64_t levelRight = levels_[kAcRight];
+  std::int64_t areaLeft = areas_[kAcLeft];
+  std::int64_t areaRight = areas_[kAcRight];
+  std::int64_t areaDirectLeft = areas_[kDirectLeft];
+  std::int64_t areaDirectRight = areas_[kDirectRight];
+  std::int64_t areaCone = areas_[kCone];
+  std::int64_t rendered = rendered3_;
+  std::int64_t boundary = nextBoundary3_;
+  std::int64_t othersFrom = rendered;  // the other groups' areas hold everything before this
+
+  bool sixteen =
+      levelLeft >= -32768 && levelLeft <= 32767 && levelRight >= -32768 && levelRight <= 32767;
+  for (std::size_t i = 0; i < count && sixteen; ++i) {
+    sixteen = heldLeft_[i] >= -32768 && heldLeft_[i] <= 32767 && heldRight_[i] >= -32768 &&
+              heldRight_[i] <= 32767;
+  }
+  // The direct groups' share of every sample from the next boundary on is their level; of the
+  // sample under way only if they held it all along.
+  const std::int64_t began = boundary - kPeriod3;
+  const bool directHeld = areaDirectLeft == directLeft * (rendered - began) &&
+                          areaDirectRight == directRight * (rendered - began);
+  const bool coupleLater = acCoupling_ && !cone_.active() && sixteen;
+  bool general = !coupleLater || !directHeld;  // the next sample goes through Emit
+  std::size_t uncoupled = blockUsed_;
+  const auto couple = [&] {
+    if (blockUsed_ > uncoupled) {
+      CoupleFrames(block_.data() + uncoupled, (blockUsed_ - uncoupled) / 2,
+                   static_cast<std::int32_t>(directLeft), static_cast<std::int32_t>(directRight));
+    }
+    uncoupled = blockUsed_;
+  };
+
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int64_t t3 = heldTimes_[i] * 3;
+    if (t3 > rendered) {
+      while (t3 >= boundary) {
+        areaLeft += levelLeft * (boundary - rendered);
+        areaRight += levelRight * (boundary - rendered);
+        if (general) {
+          areaDirectLeft += directLeft * (boundary - othersFrom);
+          areaDirectRight += directRight * (boundary - othersFrom);
+          areaCone += cone * (boundary - othersFrom);
+          ConeTo(boundary);
+          const bool othersSilent = (areaDirectLeft | areaDirectRight | areaCone) == 0;
+          couple();
+          Emit(othersSilent ? 0 : AverageOver(areaDirectLeft, kPeriod3),
+               othersSilent ? 0 : AverageOver(areaDirectRight, kPeriod3),
+               AverageOver(areaLeft, kPeriod3), AverageOver(areaRight, kPeriod3),
+               othersSilent ? 0 : AverageOver(areaCone, kPeriod3));
+          uncoupled = blockUsed_;
+          general = !coupleLater;
+        } else {
+          block_[blockUsed_] = static_cast<std::int16_t>(AverageOver(areaLeft, kPeriod3));
+          block_[blockUsed_ + 1] = static_cast<std::int16_t>(AverageOver(areaRight, kPeriod3));
+          blockUsed_ += 2;
+          ++frames_;
+          if (blockUsed_ >= blockSamples_) {
+            couple();
+            if (sink_) sink_(std::span<const std::int16_t>(block_.data(), blockSamples_));
+            blockUsed_ = 0;
+            uncoupled = 0;
+          }
+        }
+        rendered = boundary;
+        othersFrom = boundary;
+        boundary += kPeriod3;
+        areaLeft = areaRight = areaDirectLeft = areaDirectRight = areaCone = 0;
+      }
+      areaLeft += levelLeft * (t3 - rendered);
+      areaRight += levelRight * (t3 - rendered);
+      rendered = t3;
+    }
+    levelLeft = heldLeft_[i];
+    levelRight = heldRight_[i];
+  }
+  couple();
+  ConeTo(rendered);
+  areas_[kAcLeft] = areaLeft;
+  areas_[kAcRight] = areaRight;
+  areas_[kDirectLeft] = areaDirectLeft + directLeft * (rendered - othersFrom);
+  areas_[kDirectRight] = areaDirectRight + directRight * (rendered - othersFrom);
+  areas_[kCone] = areaCone + cone * (rendered - othersFrom);
+  levels_[kAcLeft] = levelLeft;
+  levels_[kAcRight] = levelRight;
+  rendered3_ = rendered;
+  nextBoundary3_ = boundary;
 }
 
 void OutputMix::SetLevels(SourceId left, SourceId right, std::span<const TimeNs> times,
                           std::span<const std::int32_t> leftLevels,
                           std::span<const std::int32_t> rightLevels, const RunFacts& facts) {
+  Release();
   Source& l = sources_[left];
   Source& r = sources_[right];
   const bool grouped = l.coupling == r.coupling && l.coupling != Coupling::kCone;
@@ -303,6 +431,9 @@ void OutputMix::RenderUpTo(TimeNs now) {
 }
 
 void OutputMix::CatchUp(TimeNs now) {
+  Release();
+  // The edge sources change their state around a render (the speaker's port and timer).
+  holdUntil_ = kPast;
   if (!pullingStreams_ && !streamSources_.empty()) {
     pullingStreams_ = true;
     for (StreamSource* source : streamSources_) source->RenderTo(now);
@@ -335,6 +466,7 @@ void OutputMix::CatchUpEdges(TimeNs now) {
   }
   Integrate(now);
   catchingUp_ = false;
+  holdUntil_ = kPast;
 }
 
 void OutputMix::Integrate(TimeNs now) {
@@ -388,6 +520,7 @@ void OutputMix::Emit(std::int32_t directLeft, std::int32_t directRight, std::int
 }
 
 void OutputMix::Flush() {
+  Release();
   if (blockUsed_ == 0) return;
   if (sink_) sink_(std::span<const std::int16_t>(block_.data(), blockUsed_));
   blockUsed_ = 0;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,6 +56,8 @@ class OutputMix {
    public:
     virtual ~StreamSource() = default;
     virtual void RenderTo(TimeNs now) = 0;
+    // The first moment at which rendering would change a level, or kNever.
+    virtual TimeNs NextChange() const = 0;
   };
 
   explicit OutputMix(int blockFrames = kDefaultBlockFrames);
@@ -86,16 +90,32 @@ class OutputMix {
     SetLevels(left, right, times, leftLevels, rightLevels, RunFacts{});
   }
 
+  // A stream source whose next change may have come earlier (a transfer started, its clock
+  // changed) says so.
+  void StreamChanged() { holdUntil_ = kPast; }
+
   // Renders everything up to `now`; each finished block goes to the sink.
   void RenderUpTo(TimeNs now);
   // Hands the frames of the unfinished block to the sink too.
   void Flush();
   // Off, AC-coupled and cone sources are heard as their levels (to measure a level exactly).
-  void SetAcCoupling(bool on) { acCoupling_ = on; }
+  void SetAcCoupling(bool on) {
+    Release();
+    acCoupling_ = on;
+  }
   // Without a sink, finished frames are dropped.
-  void SetSink(Sink sink) { sink_ = std::move(sink); }
-  std::int64_t FramesRendered() const { return frames_; }
-  TimeNs RenderedTo() const { return rendered3_ / 3; }
+  void SetSink(Sink sink) {
+    Release();
+    sink_ = std::move(sink);
+  }
+  std::int64_t FramesRendered() {
+    Release();
+    return frames_;
+  }
+  TimeNs RenderedTo() {
+    Release();
+    return rendered3_ / 3;
+  }
 
   // The devices' own streams, by name ("lpt1", "lpt2", "stereoinone", "speaker", "fm").
   void AddTap(SoundTap& tap) { taps_.push_back(&tap); }
@@ -195,6 +215,14 @@ class OutputMix {
     bool active_ = false;
   };
 
+  // A DAC written byte by byte (the printer ports', the card's direct writes, the FM chip's
+  // level) changes its AC group's level thousands of times a second, each change a call with
+  // nothing to render but up to it. While no other source changes by itself (no stream due, no
+  // edge), such changes are held back and taken in time order, all together, when the speakers
+  // are asked for anything else or the store is full: the same sums as one by one.
+  bool CanHold(const Source& source, TimeNs now);
+  // Takes the held changes.
+  void Release();
   void CatchUp(TimeNs now);
   void CatchUpEdges(TimeNs now);
   // Which output sides a run's two sources feed, 0 or 1 each (a mono DAC is one source given
@@ -233,6 +261,17 @@ class OutputMix {
   void CoupleFrames(std::int16_t* frames, std::size_t count, std::int32_t directLeft,
                     std::int32_t directRight);
   void AddToGroups(const Source& source, std::int64_t delta);
+
+  static constexpr std::size_t kHeld = 256;
+  // Each held change's moment and the AC groups' levels after it.
+  std::array<TimeNs, kHeld> heldTimes_{};
+  std::array<std::int32_t, kHeld> heldLeft_{};
+  std::array<std::int32_t, kHeld> heldRight_{};
+  std::size_t held_ = 0;
+  // Changes before this moment may be held without asking the other sources again: the first
+  // moment a stream or an edge source changes by itself, or kPast to find it again.
+  static constexpr TimeNs kPast = std::numeric_limits<TimeNs>::min();
+  TimeNs holdUntil_ = kPast;
 
   std::vector<Source> sources_;
   std::vector<EdgeSource*> edgeSources_;

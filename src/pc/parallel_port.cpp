@@ -5,9 +5,13 @@ namespace pc {
 ParallelPort::ParallelPort(PortBus& bus, const Clock& clock, std::uint16_t base,
                            ParallelPortDevice& device)
     : bus_(bus), clock_(clock), base_(base), device_(device) {
+  // A DAC's data port is written once a frame: straight here.
   bus_.Map(
-      base_, base_ + 2, [this](std::uint16_t port) { return Read(port); },
-      [this](std::uint16_t port, std::uint8_t value) { Write(port, value); });
+      base_, base_ + 2, this,
+      [](void* self, std::uint16_t port) { return static_cast<ParallelPort*>(self)->Read(port); },
+      [](void* self, std::uint16_t port, std::uint8_t value) {
+        static_cast<ParallelPort*>(self)->Write(port, value);
+      });
 }
 
 ParallelPort::~ParallelPort() {

@@ -1,5 +1,7 @@
 #include "pc/pic.h"
 
+#include <bit>
+
 namespace pc {
 
 void Pic8259::WriteCommand(std::uint8_t value) {
@@ -19,13 +21,8 @@ void Pic8259::WriteCommand(std::uint8_t value) {
   }
   // OCW2
   switch (value & 0xE0) {
-    case 0x20:  // non-specific EOI: the highest-priority input in service
-      for (int i = 0; i < 8; ++i) {
-        if (isr_ & (1u << i)) {
-          isr_ = static_cast<std::uint8_t>(isr_ & ~(1u << i));
-          break;
-        }
-      }
+    case 0x20:  // non-specific EOI: the highest-priority (lowest) input in service
+      isr_ = static_cast<std::uint8_t>(isr_ & (isr_ - 1));
       break;
     case 0x60:  // specific EOI
       isr_ = static_cast<std::uint8_t>(isr_ & ~(1u << (value & 7)));
@@ -53,11 +50,11 @@ void Pic8259::WriteData(std::uint8_t value) {
 }
 
 int Pic8259::Highest(std::uint8_t requests) const {
-  for (int i = 0; i < 8; ++i) {
-    if (isr_ & (1u << i)) return -1;
-    if (requests & (1u << i)) return i;
-  }
-  return -1;
+  const unsigned both = static_cast<unsigned>(isr_ | requests);
+  if (both == 0) return -1;
+  // An input in service holds back its own requests and those of lower priority.
+  const int first = std::countr_zero(both);
+  return (isr_ >> first) & 1 ? -1 : first;
 }
 
 void Pic8259::Acknowledge(int input) {
@@ -65,27 +62,32 @@ void Pic8259::Acknowledge(int input) {
   isr_ = static_cast<std::uint8_t>(isr_ | (1u << input));
 }
 
+namespace {
+
+// Each controller's two ports, straight to the chip: the end of every timer interrupt writes
+// here.
+std::uint8_t ReadController(void* chip, std::uint16_t port) {
+  const auto& pic = *static_cast<Pic8259*>(chip);
+  return (port & 1) == 0 ? pic.ReadCommand() : pic.ReadData();
+}
+void WriteController(void* chip, std::uint16_t port, std::uint8_t value) {
+  auto& pic = *static_cast<Pic8259*>(chip);
+  if ((port & 1) == 0) {
+    pic.WriteCommand(value);
+  } else {
+    pic.WriteData(value);
+  }
+}
+
+}  // namespace
+
 PicPair::PicPair(PortBus& bus) : bus_(bus) {
   // The BIOS leaves both controllers initialised with every line unmasked except those it does
   // not serve; the timer, keyboard and cascade lines are open.
   master_.WriteData(0xB8);
   slave_.WriteData(0xBD);
-  bus_.Map(
-      kMasterCommand, kMasterData,
-      [this](std::uint16_t port) {
-        return port == kMasterCommand ? master_.ReadCommand() : master_.ReadData();
-      },
-      [this](std::uint16_t port, std::uint8_t v) {
-        port == kMasterCommand ? master_.WriteCommand(v) : master_.WriteData(v);
-      });
-  bus_.Map(
-      kSlaveCommand, kSlaveData,
-      [this](std::uint16_t port) {
-        return port == kSlaveCommand ? slave_.ReadCommand() : slave_.ReadData();
-      },
-      [this](std::uint16_t port, std::uint8_t v) {
-        port == kSlaveCommand ? slave_.WriteCommand(v) : slave_.WriteData(v);
-      });
+  bus_.Map(kMasterCommand, kMasterData, &master_, ReadController, WriteController);
+  bus_.Map(kSlaveCommand, kSlaveData, &slave_, ReadController, WriteController);
 }
 
 PicPair::~PicPair() {

@@ -54,6 +54,8 @@ class PicPair {
 
   // A device's rising edge on IRQ line 0..15.
   void RaiseIrq(int line);
+  // Whether any line asks, masked or not: most delivery points find none and look no further.
+  bool AnyRequest() const { return (master_.irr() | slave_.irr()) != 0; }
   // The line the CPU would be interrupted by now, or -1.
   int PendingLine() const;
   // The CPU takes the interrupt: request to in-service; answers the vector number.

@@ -73,6 +73,7 @@ void SbDac::SetRateHz(std::uint32_t rateHz, TimeNs now) {
 
 void SbDac::SetClock(std::int64_t numeratorNs, std::int64_t denominator, TimeNs now) {
   RenderTo(now);
+  outputMix_.StreamChanged();
   numeratorNs_ = numeratorNs;
   denominator_ = denominator;
   // The tick already due keeps its moment; the new period counts from there.
@@ -90,6 +91,8 @@ void SbDac::Restart(TimeNs at) {
 
 void SbDac::Start(const SbTransfer& transfer, TimeNs now) {
   RenderTo(now);
+  outputMix_.StreamChanged();
+  if (directUse_) directUse_(now, false);
   transfer_ = transfer;
   inputSideRight_ = false;
   running_ = true;
@@ -105,6 +108,7 @@ void SbDac::Start(const SbTransfer& transfer, TimeNs now) {
 
 void SbDac::Stop(TimeNs now) {
   RenderTo(now);
+  outputMix_.StreamChanged();
   running_ = false;
   stalled_ = false;
   blockEndPending_ = false;
@@ -117,11 +121,17 @@ void SbDac::SetLevel(std::int32_t left, std::int32_t right, TimeNs now) {
   rightLevel_ = right;
   if (stage_ != nullptr) stage_->Hold(left, right);
   outputMix_.SetLevel(left_, now, speakerOn_ ? left : 0);
-  outputMix_.SetLevel(right_, now, speakerOn_ ? right : 0);
+  outputMix_.SetLevel(right_, now, speakerOn_ && !leftOnly_ ? right : 0);
+}
+
+void SbDac::SetLeftOnly(bool on, TimeNs now) {
+  leftOnly_ = on;
+  SetLevel(leftLevel_, rightLevel_, now);
 }
 
 void SbDac::DirectOutput(std::uint8_t value, TimeNs now) {
   RenderTo(now);
+  if (directUse_) directUse_(now, true);
   if (tap_.channels() != 1 || tap_.bitsPerSample() != 8 || tap_.rateHz() != 0) {
     tap_.SetFormat(1, 8, 0);
   }
@@ -153,6 +163,11 @@ void SbDac::RenderTo(TimeNs now) {
     restAt_ = kNever;
     SetLevel(0, 0, at);
   }
+}
+
+TimeNs SbDac::NextChange() const {
+  if (!running_ || stalled_) return restAt_;
+  return blockEndPending_ ? blockEndTime_ : nextTick_;
 }
 
 void SbDac::RenderRuns(TimeNs now) {
@@ -393,6 +408,7 @@ void SbDac::ArmTimer() {
 }
 
 void SbDac::DmaChanged(TimeNs now) {
+  outputMix_.StreamChanged();
   if (running_ && stalled_ && dma_.Ready(transfer_.dmaChannel)) {
     stalled_ = false;
     restAt_ = kNever;

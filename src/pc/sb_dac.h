@@ -78,6 +78,11 @@ class SbDac : public OutputMix::StreamSource, public Dma::Observer {
   // Ends the transfer where it is (a reset of the DSP): no block end follows.
   void Stop(TimeNs now);
   void DirectOutput(std::uint8_t value, TimeNs now);
+  // Told at each direct write (true) and at the start of each transfer (false).
+  using DirectUse = std::function<void(TimeNs now, bool direct)>;
+  void SetDirectUse(DirectUse listener) { directUse_ = std::move(listener); }
+  // While on, what the DAC holds is heard on the left alone (card_lpt_pair.h).
+  void SetLeftOnly(bool on, TimeNs now);
   // The DSP's loudspeaker switch (D1h/D3h): the DAC goes on, but is not heard while off.
   void SetSpeaker(bool on, TimeNs now);
   void SetLevel(std::int32_t left, std::int32_t right, TimeNs now);
@@ -97,6 +102,7 @@ class SbDac : public OutputMix::StreamSource, public Dma::Observer {
   SoundTap& tap() { return tap_; }
 
   void RenderTo(TimeNs now) override;
+  TimeNs NextChange() const override;
   void DmaAccess(TimeNs now) override { RenderTo(now); }
   void DmaChanged(TimeNs now) override;
 
@@ -150,6 +156,8 @@ class SbDac : public OutputMix::StreamSource, public Dma::Observer {
   // channel not delivering), its DAC returns to the midpoint.
   TimeNs restAt_ = kNever;
 
+  DirectUse directUse_;
+  bool leftOnly_ = false;
   bool speakerOn_ = true;
   bool firstSideRight_;
   bool nextSideRight_;

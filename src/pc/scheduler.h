@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,40 +25,58 @@ class Scheduler {
 
   TimerId Add(std::string name, Kind kind, Callback callback);
   void Remove(TimerId id);
-  void Arm(TimerId id, TimeNs due);
-  void Disarm(TimerId id);
-  bool IsArmed(TimerId id) const;
-  TimeNs DueTime(TimerId id) const;
+  void Arm(TimerId id, TimeNs due) {
+    slots_[static_cast<std::size_t>(id)].due = due;
+    stale_ = true;
+    checkHardware_ = checkAny_ = kPast;
+  }
+  void Disarm(TimerId id) { Arm(id, kNever); }
+  bool IsArmed(TimerId id) const { return slots_.at(static_cast<std::size_t>(id)).due != kNever; }
+  TimeNs DueTime(TimerId id) const { return slots_.at(static_cast<std::size_t>(id)).due; }
 
   // The earliest armed moment that wakes the machine (observers never do), or kNever.
-  TimeNs NextDue(bool includeHostInput) const;
+  TimeNs NextDue(bool includeHostInput) const {
+    if (stale_) Refresh();
+    return includeHostInput ? earliestWaking_ : checkHardware_;
+  }
   // Runs every timer due at or before `now`, earliest first; a callback may arm timers again.
   // Every delivery point asks; most find nothing due. Observers run with host input.
   void RunDue(TimeNs now, bool includeHostInput) {
-    if (!stale_ &&
-        (includeHostInput ? std::min(earliestAll_, earliestObserver_) : earliestHardware_) > now) {
-      return;
-    }
-    RunTimers(now, includeHostInput);
+    if (now >= (includeHostInput ? checkAny_ : checkHardware_)) RunTimers(now, includeHostInput);
   }
 
  private:
-  struct Timer {
-    std::string name;
-    Kind kind = Kind::kHardware;
-    Callback callback;
+  // Each timer's moment and kind, apart from the rest: what every refresh reads.
+  struct Slot {
     TimeNs due = kNever;
-    bool inUse = false;
+    Kind kind = Kind::kHardware;
   };
-  // The earliest armed moments, hardware only and with host input; valid unless `stale_`. Most
-  // delivery points find nothing due, and answer from these without scanning.
+  struct Timer {
+    bool inUse = false;
+    // On the heap: a timer added by a callback may move the table, not the running callback.
+    std::unique_ptr<Callback> callback;
+    std::string name;
+  };
+  // The earliest moments, found again after any change: a few timers, one short pass.
   void Refresh() const;
   void RunTimers(TimeNs now, bool includeHostInput);
+  bool IsRunning(TimerId id) const {
+    return std::find(running_.begin(), running_.end(), id) != running_.end();
+  }
+
   std::vector<Timer> timers_;
-  mutable TimeNs earliestHardware_ = kNever;
-  mutable TimeNs earliestAll_ = kNever;  // hardware and host input
-  mutable TimeNs earliestObserver_ = kNever;
+  std::vector<Slot> slots_;
+  // The timers whose callbacks run (nested, innermost last): one removed meanwhile keeps its
+  // callback until that returns.
+  std::vector<TimerId> running_;
+  // Valid unless `stale_`.
+  mutable TimeNs earliestWaking_ = kNever;
   mutable bool stale_ = false;
+  // What RunDue compares a delivery point's moment with: the earliest due moment of the timers
+  // it would run, or kPast when that must be found again. One comparison at most points.
+  static constexpr TimeNs kPast = std::numeric_limits<TimeNs>::min();
+  mutable TimeNs checkHardware_ = kNever;
+  mutable TimeNs checkAny_ = kNever;
 };
 
 }  // namespace pc

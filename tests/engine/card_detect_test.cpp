@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <span>
 #include <string>
 
 #include "app/program.h"
@@ -49,6 +52,11 @@ TEST_P(Detection, FindsTheCardAsJumperedAndPutsBackWhatItBorrowed) {
   std::array<pc::FarPtr, 5> vectors{};
   const std::array<std::uint8_t, 5> probed = {0x0A, 0x0B, 0x0D, 0x0F, 0x72};
   for (std::size_t i = 0; i < probed.size(); ++i) vectors[i] = GetInterruptVector(probed[i]);
+  int loudest = 0;
+  machine.outputMix().SetSink([&loudest](std::span<const std::int16_t> frames) {
+    for (const std::int16_t s : frames) loudest = std::max(loudest, std::abs(int{s}));
+  });
+  const std::size_t freeBefore = pc::dos::AllocateParagraphs(0xFFFF).value;
 
   InitSoundCard();
   ASSERT_TRUE(DetectSoundCard());
@@ -78,6 +86,12 @@ TEST_P(Detection, FindsTheCardAsJumperedAndPutsBackWhatItBorrowed) {
   EXPECT_TRUE(machine.soundBlaster()->dsp().SpeakerOn());
   EXPECT_FALSE(machine.soundBlaster()->dac().Running());
   EXPECT_FALSE(machine.soundBlaster()->InterruptPending());
+  // The DMA tests played silence, not what lay at their channels' addresses (the interrupt
+  // table), and gave back the memory that held it.
+  machine.outputMix().RenderUpTo(machine.clock().Now() + 10 * pc::kNsPerMillisecond);
+  machine.outputMix().Flush();
+  EXPECT_LE(loudest, 2);
+  EXPECT_EQ(pc::dos::AllocateParagraphs(0xFFFF).value, freeBefore);
 }
 
 SoundBlasterConfig Card(SoundBlasterModel model, std::uint16_t base, int irq, int dma8, int dma16) {

@@ -295,6 +295,47 @@ TEST(SoundBlasterDac, DirectWritesSoundWhileTheLoudspeakerIsOnBelowTheSb16) {
   }
 }
 
+// A card played by direct writes together with the printer ports' DACs, as a player sends
+// "SB + DAC on LPT": the card is heard on the left and one port's DAC on the right, until the
+// card plays by DMA or the ports go on without it.
+TEST(CardLptPair, TheCardIsTheLeftSideAndTheLptDacTheRightWhilePlayedTogether) {
+  Machine machine(WithCard(SoundBlasterModel::kSb16));
+  MachineBinding binding(machine);
+  testing_support::MixerWideOpen(machine);
+  machine.outputMix().SetAcCoupling(false);
+  SpeakerCapture capture(machine.outputMix());
+  int frame = 0;
+  testing_support::StartTimerFrames(54, [&frame] {
+    const int f = frame++;
+    const bool portsOnly = f >= 1000 && f < 3000;
+    if (f >= 4000) return;
+    if (!portsOnly) DspCommand({0x10, static_cast<std::uint8_t>(f < 999 ? 0xC0 : 0x80)});
+    const std::uint8_t port = portsOnly ? 0x60 : 0x40;
+    Out(0x378, port);
+    Out(0x278, port);
+  });
+  struct Check {
+    TimeNs until;
+    double left, right;
+    const char* what;
+  };
+  for (const Check& c : {Check{30, 64 * 256, -64 * 256, "together: card left, LPT2 right"},
+                         Check{130, -32 * 256, -32 * 256, "the ports alone: both heard"},
+                         Check{170, 0, -64 * 256, "together again"}}) {
+    RunFor(machine, c.until * kNsPerMillisecond - machine.clock().Now());
+    const std::size_t frames = capture.RenderUpTo(machine.clock().Now());
+    EXPECT_EQ(capture.Mean(0, frames - 480, frames), c.left) << c.what;
+    EXPECT_EQ(capture.Mean(1, frames - 480, frames), c.right) << c.what;
+  }
+  // A DMA transfer (here of silence) makes the card a card of its own: LPT1's DAC is back.
+  RunFor(machine, 20 * kNsPerMillisecond);
+  DspCommand({0x80, 0x10, 0x00});
+  RunFor(machine, 20 * kNsPerMillisecond);
+  const std::size_t frames = capture.RenderUpTo(machine.clock().Now());
+  EXPECT_EQ(capture.Mean(0, frames - 480, frames), -64 * 256);
+  EXPECT_EQ(capture.Mean(1, frames - 480, frames), -64 * 256);
+}
+
 int interrupts = 0;
 void CountingHandler() {
   ++interrupts;

@@ -53,6 +53,53 @@ TEST(OutputMix, AcCoupledSourcesLoseTheirConstantPart) {
   }
 }
 
+// A DAC written byte by byte has its changes held and taken as a run; asking the speakers for
+// anything in between takes them one by one. Both must give the same samples, whatever else
+// sounds beside the DAC: a direct source, the cone, coupling on or off.
+TEST(OutputMix, ChangesTakenAsARunSoundAsTakenOneByOne) {
+  for (const bool coupled : {true, false}) {
+    std::vector<std::int16_t> heard[2];
+    for (const bool oneByOne : {false, true}) {
+      OutputMix speakers;
+      speakers.SetAcCoupling(coupled);
+      SpeakerCapture capture(speakers);
+      const auto left = speakers.AddSource(OutputMix::Pan::kLeft, OutputMix::Coupling::kAc);
+      const auto right = speakers.AddSource(OutputMix::Pan::kRight, OutputMix::Coupling::kAc);
+      const auto direct = speakers.AddSource(OutputMix::Pan::kCentre, OutputMix::Coupling::kDirect);
+      const auto cone = speakers.AddSource(OutputMix::Pan::kCentre, OutputMix::Coupling::kCone);
+      std::uint32_t random = 12345;
+      const auto next = [&random](std::uint32_t range) {
+        random = random * 1'103'515'245u + 12'345u;
+        return (random >> 8) % range;
+      };
+      TimeNs now = 0;
+      for (int change = 0; change < 20'000; ++change) {
+        // Several changes to a sample, or none for many samples.
+        now += change % 500 < 400 ? 1 + next(20'000) : 1 + next(2'000'000);
+        const auto level = static_cast<std::int32_t>(next(65'536)) - 32'768;
+        switch (next(64)) {
+          case 0:
+            speakers.SetLevel(direct, now, level / 2);
+            break;
+          case 1:
+            speakers.SetLevel(cone, now, change % 3 == 0 ? 0 : level);
+            break;
+          default:
+            speakers.SetLevel(next(2) == 0 ? left : right, now, level);
+        }
+        if (oneByOne) speakers.RenderedTo();
+      }
+      capture.RenderUpTo(now + kNsPerMillisecond);
+      for (std::size_t f = 0; f < capture.frames(); ++f) {
+        heard[oneByOne].push_back(capture.Left(f));
+        heard[oneByOne].push_back(capture.Right(f));
+      }
+    }
+    ASSERT_GT(heard[0].size(), 100'000u);
+    EXPECT_TRUE(heard[0] == heard[1]) << (coupled ? "coupled" : "levels as they are");
+  }
+}
+
 TEST(Pit, NextOutputChangeIsWhereTheOutputFlips) {
   struct Case {
     std::uint8_t control;
