@@ -104,6 +104,11 @@ Invocation TakeCommandLine(int argc, const char* const* argv) {
                  "accesses; see docs/performance.md): " +
                      CpuPresetNames())
       ->check(CpuPresetName());
+  long latencyMs = -1;
+  app.add_option("--latency", latencyMs,
+                 "in the window, how soon what a key does is heard, in milliseconds (default "
+                 "40): lower answers sooner, higher keeps the sound whole on a busier computer")
+      ->check(WholeNumberFrom(10, 500));
   std::vector<std::string> dosEnvironment;
   app.add_option("--dos-env", dosEnvironment,
                  "set a variable of the machine's DOS environment: NAME=VALUE (an empty VALUE "
@@ -201,6 +206,7 @@ Invocation TakeCommandLine(int argc, const char* const* argv) {
   taken.render = render;
   taken.video = video;
   if (seconds >= 0) taken.duration = std::llround(seconds * 1e9);
+  if (latencyMs >= 0) taken.latency = latencyMs * pc::kNsPerMillisecond;
   if (!render.empty() && script.empty()) {
     taken.kind = Invocation::Kind::kRender;
     return taken;
@@ -258,8 +264,11 @@ int RunInvocation(const Invocation& taken) {
     }
     case Invocation::Kind::kScreenshot:
       return RunHeadless(taken.setup, taken.screenshot);
-    default:
-      return RunWindow(taken.setup);
+    default: {
+      WindowRunOptions window;
+      if (taken.latency) window.latency = *taken.latency;
+      return RunWindow(taken.setup, window);
+    }
   }
 }
 

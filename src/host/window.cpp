@@ -45,6 +45,15 @@ void Window::ToggleFullscreen() {
   surfaceStale_ = true;
 }
 
+void Window::Size(int& width, int& height) const {
+  if (surface_ != nullptr && !surfaceStale_) {
+    width = surface_->w;
+    height = surface_->h;
+  } else {
+    SDL_GetWindowSize(window_, &width, &height);
+  }
+}
+
 void Window::ShowHostPointer(bool show) {
   if (hostPointerShown_ == static_cast<int>(show)) return;
   hostPointerShown_ = show;
@@ -83,6 +92,7 @@ bool Window::Layout(const pc::RgbImage& image, pc::Vga::Kind kind) {
         (static_cast<long>(y) * view.height + image.height - 1) / std::max(image.height, 1));
   }
   convertedRow_.resize(sourceColumn_.size());
+  columnFactor_ = image.width > 0 && view.width % image.width == 0 ? view.width / image.width : 0;
   return true;
 }
 
@@ -106,8 +116,15 @@ void Window::DrawRow(const pc::RgbImage& image, int y, int firstX, int endX) {
   const std::uint32_t* source = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
   const bool xrgb = IsXrgb(format);
   auto* out = xrgb ? reinterpret_cast<std::uint32_t*>(base) : convertedRow_.data();
-  if (view.width == image.width) {
+  if (columnFactor_ == 1) {
     std::memcpy(out, source + left, static_cast<std::size_t>(right - left) * sizeof(*out));
+  } else if (columnFactor_ == 2) {
+    // The common case of a window twice the picture's size, in a loop the compiler widens.
+    const std::uint32_t* from = source + firstX;
+    for (int x = 0; x < endX - firstX; ++x) {
+      out[2 * x] = from[x];
+      out[2 * x + 1] = from[x];
+    }
   } else {
     for (int x = left; x < right; ++x) out[x - left] = source[sourceColumn_[x]];
   }
@@ -134,35 +151,42 @@ void Window::DrawRow(const pc::RgbImage& image, int y, int firstX, int endX) {
   }
 }
 
-void Window::Present(const pc::Vga& vga) {
-  const pc::RgbImage& image = renderer_.Render(vga);
-  bool full = Layout(image, vga.DisplayKind());
+void Window::Draw(const Picture& picture) {
+  const pc::RgbImage& image = picture.image;
+  bool full = Layout(image, picture.kind);
   if (surface_ == nullptr || image.width <= 0 || image.height <= 0) return;
-  const std::uint32_t border = pc::VgaRenderer::BorderColour(vga);
-  if (border != border_) {
-    border_ = border;
+  if (picture.border != border_) {
+    border_ = picture.border;
     full = true;
   }
-  rects_.clear();
   if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) {
     surfaceStale_ = true;  // what changed now shows with the whole picture next time
     return;
   }
-  if (full) FillBorder();
-  // The renderer's spans hold exactly the pixels that changed since the last picture.
+  if (full) {
+    FillBorder();
+    rects_.clear();
+    drawnWhole_ = true;
+  }
   for (int y = 0; y < image.height; ++y) {
     if (full) {
       DrawRow(image, y, 0, image.width);
-    } else if (renderer_.RowRedrawn(y)) {
-      DrawRow(image, y, renderer_.RowFirstX(y), renderer_.RowEndX(y));
+    } else if (const RowSpan span = picture.changed[static_cast<std::size_t>(y)]; !span.Empty()) {
+      DrawRow(image, y, span.first, span.end);
     }
   }
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
-  if (full || exposed_) {
+}
+
+void Window::Show() {
+  if (surface_ == nullptr) return;
+  if (drawnWhole_ || exposed_) {
     SDL_UpdateWindowSurface(window_);
   } else if (!rects_.empty()) {
     SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
   }
+  rects_.clear();
+  drawnWhole_ = false;
   exposed_ = false;
 }
 
