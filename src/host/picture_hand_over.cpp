@@ -2,39 +2,58 @@
 
 namespace host {
 
+void PictureHandOver::AddRun(const pc::RgbImage& image, RowRun run) {
+  building_.runs.push_back(run);
+  const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(run.row) * image.width;
+  building_.pixels.insert(building_.pixels.end(), row + run.first, row + run.end);
+}
+
 void PictureHandOver::Offer(const pc::VgaRenderer& renderer, const pc::RgbImage& image,
                             pc::Vga::Kind kind, std::uint32_t border, pc::TimeNs at) {
   const auto rows = static_cast<std::size_t>(image.height);
   if (image.width != sentWidth_ || image.height != sentHeight_) {
     unsent_.assign(rows, RowSpan{0, image.width});
     anyUnsent_ = true;
-  } else {
+  } else if (anyUnsent_) {
     for (int y = 0; y < image.height; ++y) {
-      if (!renderer.RowRedrawn(y)) continue;
-      unsent_[static_cast<std::size_t>(y)].Merge(
-          RowSpan{renderer.RowFirstX(y), renderer.RowEndX(y)});
-      anyUnsent_ = true;
+      for (const pc::PixelRun& run : renderer.RowRuns(y)) {
+        unsent_[static_cast<std::size_t>(y)].Merge(RowSpan{run.first, run.end});
+      }
     }
   }
-  if (!anyUnsent_ && kind == sentKind_ && border == sentBorder_) return;
-
   Change& change = building_;
+  change.runs.clear();
+  change.pixels.clear();
+  if (anyUnsent_) {
+    for (int y = 0; y < image.height; ++y) {
+      const RowSpan span = unsent_[static_cast<std::size_t>(y)];
+      if (!span.Empty()) AddRun(image, RowRun{y, span.first, span.end});
+    }
+  } else {
+    for (int y = 0; y < image.height; ++y) {
+      for (const pc::PixelRun& run : renderer.RowRuns(y))
+        AddRun(image, RowRun{y, run.first, run.end});
+    }
+  }
+  if (change.runs.empty() && kind == sentKind_ && border == sentBorder_) return;
   change.at = at;
   change.kind = kind;
   change.border = border;
   change.width = image.width;
   change.height = image.height;
-  change.spans = unsent_;
-  change.pixels.clear();
-  for (std::size_t y = 0; y < rows; ++y) {
-    const RowSpan span = unsent_[y];
-    if (span.Empty()) continue;
-    const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y * image.width);
-    change.pixels.insert(change.pixels.end(), row + span.first, row + span.end);
-  }
   {
     std::unique_lock lock(mutex_, std::try_to_lock);
-    if (!lock.owns_lock() || offered_.size() >= kMostOffered) return;
+    if (!lock.owns_lock() || offered_.size() >= kMostOffered) {
+      // What changed goes with the next frame.
+      if (!anyUnsent_) {
+        unsent_.assign(rows, RowSpan{});
+        for (const RowRun& run : change.runs) {
+          unsent_[static_cast<std::size_t>(run.row)].Merge(RowSpan{run.first, run.end});
+        }
+        anyUnsent_ = true;
+      }
+      return;
+    }
     offered_.push_back(std::move(building_));
     if (spare_.empty()) {
       building_ = Change{};
@@ -43,7 +62,6 @@ void PictureHandOver::Offer(const pc::VgaRenderer& renderer, const pc::RgbImage&
       spare_.pop_back();
     }
   }
-  std::fill(unsent_.begin(), unsent_.end(), RowSpan{});
   anyUnsent_ = false;
   sentWidth_ = image.width;
   sentHeight_ = image.height;
@@ -53,22 +71,19 @@ void PictureHandOver::Offer(const pc::VgaRenderer& renderer, const pc::RgbImage&
 
 void PictureHandOver::Apply(const Change& change, Picture& picture) {
   pc::RgbImage& image = picture.image;
-  const auto rows = static_cast<std::size_t>(change.height);
   if (image.width != change.width || image.height != change.height) {
     image.width = change.width;
     image.height = change.height;
-    image.pixels.assign(rows * static_cast<std::size_t>(change.width), 0);
+    image.pixels.assign(static_cast<std::size_t>(change.height) * change.width, 0);
   }
-  picture.changed.resize(rows);
   const std::uint32_t* from = change.pixels.data();
-  for (std::size_t y = 0; y < rows; ++y) {
-    const RowSpan span = change.spans[y];
-    if (span.Empty()) continue;
-    std::copy(from, from + (span.end - span.first),
-              image.pixels.begin() + static_cast<std::ptrdiff_t>(y * image.width + span.first));
-    from += span.end - span.first;
-    picture.changed[y].Merge(span);
+  for (const RowRun& run : change.runs) {
+    std::copy(
+        from, from + (run.end - run.first),
+        image.pixels.begin() + static_cast<std::ptrdiff_t>(run.row) * image.width + run.first);
+    from += run.end - run.first;
   }
+  picture.changed.insert(picture.changed.end(), change.runs.begin(), change.runs.end());
   picture.kind = change.kind;
   picture.border = change.border;
 }

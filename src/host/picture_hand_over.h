@@ -29,11 +29,18 @@ struct RowSpan {
   }
 };
 
+// Pixels first .. end − 1 of row `row`.
+struct RowRun {
+  int row = 0;
+  int first = 0;
+  int end = 0;
+};
+
 // The card's picture as the window draws it: its pixels, which of them changed since the window
-// last drew (a span a row), and how it is shown.
+// last drew (runs, in no particular order, maybe overlapping), and how it is shown.
 struct Picture {
   pc::RgbImage image;
-  std::vector<RowSpan> changed;
+  std::vector<RowRun> changed;
   pc::Vga::Kind kind = pc::Vga::Kind::kText;
   std::uint32_t border = 0;
 };
@@ -58,16 +65,17 @@ class PictureHandOver {
   bool HostPointerWanted() const { return hostPointer_.load(std::memory_order_relaxed); }
 
  private:
-  // One frame's changes: a span a row and the spans' pixels, row after row.
+  // One frame's changes: runs and their pixels, one after the other.
   struct Change {
     pc::TimeNs at = 0;
     pc::Vga::Kind kind = pc::Vga::Kind::kText;
     std::uint32_t border = 0;
     int width = 0;
     int height = 0;
-    std::vector<RowSpan> spans;
+    std::vector<RowRun> runs;
     std::vector<std::uint32_t> pixels;
   };
+  void AddRun(const pc::RgbImage& image, RowRun run);
   static void Apply(const Change& change, Picture& picture);
   // A window that takes none (held up) gets what changed as one frame later.
   static constexpr std::size_t kMostOffered = 120;
@@ -75,7 +83,8 @@ class PictureHandOver {
   std::mutex mutex_;
   std::deque<Change> offered_;
   std::vector<Change> spare_;  // taken, kept for their storage
-  // The machine's: rows changed since its last frame went over, and the frame being built.
+  // The machine's: what changed since its last frame went over, where that one could not (a
+  // span a row), and the frame being built.
   std::vector<RowSpan> unsent_;
   bool anyUnsent_ = false;
   int sentWidth_ = -1;

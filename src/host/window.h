@@ -48,7 +48,9 @@ class Window {
   explicit Window(SDL_Window* window) : window_(window) {}
   bool Layout(const pc::RgbImage& image, pc::Vga::Kind kind);
   // Picture row y, pixels firstX .. endX − 1, into the surface.
-  void DrawRow(const pc::RgbImage& image, int y, int firstX, int endX);
+  void DrawRun(const pc::RgbImage& image, int y, int firstX, int endX);
+  // The rectangles around what was drawn, for Show.
+  void AddRects();
   void FillBorder();
 
   SDL_Window* window_;
@@ -61,10 +63,12 @@ class Window {
   ViewGeometry geometry_;
   std::uint32_t border_ = 0;
   int columnFactor_ = 0;                     // view columns a picture column, when whole
+  bool xrgb_ = true;                         // the surface takes the picture's pixels as they are
   std::vector<int> sourceColumn_;            // for each view column, the picture column
   std::vector<int> firstViewColumn_;         // for each picture column (and one more), its first
   std::vector<int> firstViewRow_;            // for each picture row (and one more), its first
   std::vector<std::uint32_t> convertedRow_;  // one view row, for surfaces that are not XRGB
+  std::vector<RowSpan> rowExtent_;           // for each picture row, what was drawn of it
   std::vector<SDL_Rect> rects_;
 };
 

@@ -43,8 +43,8 @@ class WindowLoop {
       }
       const bool taken = frames_.TakeUpTo(Heard(AudioOutput::HostNowNs()), picture_, next);
       if (taken || window_.WantsWholePicture()) {
-        if (!picture_.changed.empty()) window_.Draw(picture_);
-        for (RowSpan& span : picture_.changed) span = RowSpan{};
+        if (picture_.image.height > 0) window_.Draw(picture_);
+        picture_.changed.clear();
       }
       if (taken || window_.WantsShow()) window_.Show();
       window_.ShowHostPointer(frames_.HostPointerWanted());

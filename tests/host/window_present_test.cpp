@@ -66,7 +66,7 @@ class OffscreenVideo : public ::testing::Test {
     pc::TimeNs next = 0;
     handOver_.TakeUpTo(frameAt_, picture_, next);
     window_->Draw(picture_);
-    for (RowSpan& span : picture_.changed) span = RowSpan{};
+    picture_.changed.clear();
     window_->Show();
   }
 
@@ -147,15 +147,15 @@ TEST(PictureHandOver, FramesAreTakenWhenTheirTimeComes) {
   EXPECT_TRUE(handOver.TakeUpTo(150, picture, next));
   EXPECT_EQ(next, 200);
   EXPECT_EQ(picture.image.pixels, second.pixels) << "the first two frames, not the third";
-  EXPECT_FALSE(picture.changed[10].Empty());
   EXPECT_FALSE(handOver.TakeUpTo(199, picture, next));
-  for (RowSpan& span : picture.changed) span = RowSpan{};
+  picture.changed.clear();
   EXPECT_TRUE(handOver.TakeUpTo(200, picture, next));
   EXPECT_EQ(next, pc::kNever);
   EXPECT_EQ(picture.image.pixels, third.pixels);
-  EXPECT_TRUE(picture.changed[10].Empty());
-  EXPECT_EQ(picture.changed[300].first, 40);
-  EXPECT_EQ(picture.changed[300].end, 48);
+  ASSERT_EQ(picture.changed.size(), 1u) << "only the third frame's change";
+  EXPECT_EQ(picture.changed[0].row, 300);
+  EXPECT_EQ(picture.changed[0].first, 40);
+  EXPECT_EQ(picture.changed[0].end, 48);
 }
 
 }  // namespace
