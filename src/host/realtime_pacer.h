@@ -65,6 +65,10 @@ class RealtimePacer final : public pc::Pacer {
   pc::TimeNs LongestLead() const { return longestLead_; }
   // The worst lateness of the host's wake-ups lately (it fades after a while).
   pc::TimeNs RecentLateness() const { return late_; }
+  // The longest lead the host's lateness asked for once the start was over, and the worst
+  // lateness seen then.
+  pc::TimeNs LongestLeadUsed() const { return longestUsed_; }
+  pc::TimeNs WorstLateness() const { return worstLate_; }
 
  private:
   void Render(pc::TimeNs upTo);
@@ -90,7 +94,9 @@ class RealtimePacer final : public pc::Pacer {
   pc::TimeNs latePeak_ = 0;  // the last peak and when it was seen: it holds, then fades
   pc::TimeNs latePeakAt_ = 0;
   pc::TimeNs startedAt_ = 0;
-  pc::TimeNs startLate_ = 0;
+  pc::TimeNs mostLate_ = 0;
+  pc::TimeNs longestUsed_ = 0;
+  pc::TimeNs worstLate_ = 0;
   pc::TimeNs allowedSeen_ = 0;  // what `Allowed` answered at the last look
   bool anchored_ = false;
   pc::TimeNs anchorHost_ = 0;

@@ -201,13 +201,24 @@ bool InvisibleByDefault() {
   return asked == nullptr || SDL_strcasecmp(asked, driver) != 0;
 }
 
-// Drop-outs are told once, at the end: a run that had none says nothing.
-void ReportDropOuts(const AudioOutput& audio) {
+// Drop-outs are told once, at the end, and a lead the host's lateness lengthened beyond what was
+// asked for: a run that had neither says nothing.
+void ReportDropOuts(const AudioOutput& audio, const RealtimePacer& pacer) {
   const DropOuts& dropOuts = audio.dropOuts();
-  if (dropOuts.Count() == 0) return;
-  std::cerr << "ondascope: the sound dropped out " << dropOuts.Count() << " times ("
-            << dropOuts.Frames() * 1000 / AudioOutput::kRateHz
-            << " ms in all): the machine did not keep up with the audio device\n";
+  if (dropOuts.Count() != 0) {
+    std::cerr << "ondascope: the sound dropped out " << dropOuts.Count() << " times ("
+              << dropOuts.Frames() * 1000 / AudioOutput::kRateHz
+              << " ms in all): the machine did not keep up with the audio device\n";
+  }
+  const pc::TimeNs chunk = audio.ChunkNs();
+  if (pacer.LongestLeadUsed() > pacer.AskedLead() + pc::kNsPerMillisecond) {
+    std::cerr << "ondascope: the computer woke the player up to "
+              << pacer.WorstLateness() / pc::kNsPerMillisecond
+              << " ms late, so a key was heard after up to "
+              << (pacer.LongestLeadUsed() + chunk) / pc::kNsPerMillisecond << " ms (asked for "
+              << (pacer.AskedLead() + chunk + pc::kNsPerMillisecond / 2) / pc::kNsPerMillisecond
+              << ")\n";
+  }
 }
 
 void ReportNoDisplay(const std::string& why) {
@@ -275,11 +286,11 @@ int RunWindow(const MachineSetup& setup, const WindowRunOptions& options) {
                               options.latency);
       try {
         exitCode = machine->Run(options.programMain ? options.programMain : ProgramMain);
-        if (audio != nullptr) ReportDropOuts(*audio);
+        if (audio != nullptr) ReportDropOuts(*audio, session.pacer());
         session.Drain();
       } catch (const ForcedStop&) {
         std::cerr << "ondascope: the window was closed before the program ended\n";
-        if (audio != nullptr) ReportDropOuts(*audio);
+        if (audio != nullptr) ReportDropOuts(*audio, session.pacer());
         exitCode = 1;
       } catch (const pc::MachineStuck& stuck) {
         std::cerr << "ondascope: the machine stopped: " << stuck.reason << '\n';
