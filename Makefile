@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 DEBIAN_PACKAGES := cmake make g++ pkg-config libcli11-dev libgtest-dev libgmock-dev \
-	libbenchmark-dev libsdl2-dev libsndfile1-dev libpng-dev \
+	libbenchmark-dev libsdl2-dev libsndfile1-dev libpng-dev libarchive-dev zlib1g-dev \
 	console-setup-linux libx11-dev xvfb xauth scdoc \
 	libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

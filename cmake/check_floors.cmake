@@ -54,7 +54,7 @@ foreach(floor IN LISTS program_floors)
 endforeach()
 
 # The machine knows nothing of the program or the host.
-file(GLOB machine_sources "${SOURCE_DIR}/src/pc/*.h" "${SOURCE_DIR}/src/pc/*.cpp")
+file(GLOB_RECURSE machine_sources "${SOURCE_DIR}/src/pc/*.h" "${SOURCE_DIR}/src/pc/*.cpp")
 foreach(source IN LISTS machine_sources)
   included_headers("${source}" headers)
   file(RELATIVE_PATH shown "${SOURCE_DIR}" "${source}")

@@ -24,7 +24,13 @@ constexpr std::uint8_t kPageDown = 0x51;
 void HandleExtendedKey(std::uint8_t scanCode) {
   switch (scanCode) {
     case kF1:
-      if (!coreState.pictureMode) OpenHelp();
+      // F1 again closes it: without a mouse its "Ok" is out of reach.
+      if (coreState.pictureMode) break;
+      if (coreState.openDialog == kHelpDialog) {
+        CloseHelp();
+      } else {
+        OpenHelp();
+      }
       break;
     case kF3:
       if (!coreState.pictureMode) LoadFromSelector();

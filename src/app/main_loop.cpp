@@ -20,11 +20,13 @@ namespace {
 
 // The click that the mouse handler latched. While the button is held the panel dispatch runs
 // every pass (dialog sliders follow the drag) and the flags stay set; once it is released the
-// click is offered to the display areas, then to the panel, and the flags are cleared.
+// click is offered to the display areas, then to the panel, and the flags are cleared. A tap,
+// released before this poll, is offered once with its press.
 void HandleMouse() {
   if (!MouseEventPending()) return;
   if (MouseDown()) {
     PanelDispatch();
+    TakePress();  // seen: the pass of its release does not offer it again
     return;
   }
   if (!DisplayAreaClick()) PanelDispatch();

@@ -30,8 +30,9 @@ constexpr std::uint16_t kBiosTickShare = 23'863;
 constexpr std::uint8_t kAdlibStartLevel = 8;
 constexpr std::uint16_t kLowestOverloadRate = 1000;
 constexpr std::uint16_t kDefaultFramesPerTick = 32;
-// A wait for the next block that has not ended after this many interrupts never will.
-constexpr int kBlockWaitLimit = 65'536;
+// A pass comes every 20 ms; a wait for one longer than this will not end.
+constexpr std::uint32_t kPassWaitBiosTicks = 2;
+constexpr int kPassWaitHalts = 65'536;
 // The mixing work of a block, in frames of one channel: four channels and the conversion.
 constexpr std::uint32_t kMixUnitsPerFrame = 5;
 
@@ -200,6 +201,15 @@ void BlockHandler() {
   playback.blockBusy = false;
 }
 
+bool AwaitMixingPass(std::uint8_t seen) {
+  const std::uint32_t start = BiosTickCount();
+  for (int halts = 0; passToggle == seen; ++halts) {
+    if (BiosTickCount() - start >= kPassWaitBiosTicks || halts >= kPassWaitHalts) return false;
+    pc::Halt();
+  }
+  return true;
+}
+
 void StartDevice() {
   if (playing && playback.cardDevice) {
     StopCardOutput(IsStereoCard(playback.startedDevice));
@@ -207,8 +217,7 @@ void StartDevice() {
     SpeakerOff();
     if (playing && !playback.blockBusy) {
       // Switch at a block boundary.
-      const std::uint8_t toggle = passToggle;
-      for (int i = 0; i < kBlockWaitLimit && passToggle == toggle; ++i) pc::Halt();
+      AwaitMixingPass(passToggle);
       ProgramSystemTimer(0);
       SetInterruptVector(kTimerVector, playback.savedTimerHandler);
     }

@@ -61,6 +61,11 @@ void StopPlayback();
 // The DOS time of day from the real-time clock.
 void ResyncClock();
 
+// Waits for the mixing pass after the one `seen` was taken from. False when none came within two
+// BIOS ticks (a card whose blocks never come) or 65,536 interrupts (a timer-fed device, whose
+// blocks also keep the BIOS clock going): the caller goes on without it.
+bool AwaitMixingPass(std::uint8_t seen);
+
 // `framesPerTick` and the scope values that follow from it (the line-in mode sets them too).
 void SetBlockGeometry(std::uint16_t frames);
 // PIT channel 0 in mode 3 with a divisor (0 = 65,536, the BIOS's 18.2 Hz).

@@ -32,6 +32,7 @@ void PressStep() {
     }
   }
   mouseState.pressed = true;
+  mouseState.pressUnseen = true;
   mouseState.lastPressTime = now;
 }
 
@@ -142,7 +143,8 @@ bool MouseInside(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint
 }
 
 bool PressInside(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2) {
-  return mouseState.pressed && StrictlyInside(mouseState.pressX, mouseState.pressY, x1, y1, x2, y2);
+  return (mouseState.pressed || mouseState.pressUnseen) &&
+         StrictlyInside(mouseState.pressX, mouseState.pressY, x1, y1, x2, y2);
 }
 
 bool ReleaseInside(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2) {
@@ -156,9 +158,18 @@ bool MouseDown() {
 
 bool TakeRelease() {
   const bool released = mouseState.released;
-  if (released) mouseState.pressed = false;
+  if (released) {
+    mouseState.pressed = false;
+    mouseState.pressUnseen = false;
+  }
   mouseState.released = false;
   return released;
+}
+
+bool TakePress() {
+  const bool press = mouseState.pressed || mouseState.pressUnseen;
+  mouseState.pressUnseen = false;
+  return press;
 }
 
 bool TakeDoubleClick() {
@@ -173,6 +184,7 @@ bool MouseEventPending() {
 
 void ClearMouseEvents() {
   mouseState.pressed = false;
+  mouseState.pressUnseen = false;
   mouseState.released = false;
   mouseState.doubleClicked = false;
 }

@@ -19,7 +19,10 @@ struct MouseRange {
 };
 
 struct MouseState {
-  bool pressed = false;        // by every press, cleared by a release
+  bool pressed = false;  // by every press, cleared by a release
+  // By every press, until the program has polled it (ClearMouseEvents, TakeRelease, TakePress):
+  // a tap's release comes before the next poll, and the press must still count.
+  bool pressUnseen = false;
   bool released = false;       // by a release, cleared by a press
   bool doubleClicked = false;  // a press within doubleClickTicks of the one before
   std::int16_t pressX = 0;     // the last single press; follows the pointer while held
@@ -71,11 +74,14 @@ void MouseEnableEvents();
 
 // Strictly inside: the bounds never count. Bounds are unsigned, positions signed.
 bool MouseInside(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2);
+// A press not yet polled counts, also once its button is up again.
 bool PressInside(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2);
 bool ReleaseInside(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2);
 bool MouseDown();
 // True once per release; it also ends the press.
 bool TakeRelease();
+// While the button is down, and once for a press whose release came before this poll.
+bool TakePress();
 bool TakeDoubleClick();
 bool MouseEventPending();
 void ClearMouseEvents();

@@ -62,7 +62,8 @@ void CaptureLineInput::Callback(void* self, Uint8* stream, int bytes) {
 CaptureLineInput::Levels CaptureLineInput::At(pc::TimeNs now) {
   if (!origin_) origin_ = now;
   if (now < *origin_ || rateHz_ <= 0) return {current_.left, current_.right};
-  const auto wanted = static_cast<std::uint64_t>((now - *origin_) * rateHz_ / pc::kNsPerSecond) + 1;
+  const auto wanted =
+      static_cast<std::uint64_t>(pc::FramePositionAt(now - *origin_, rateHz_).frame) + 1;
   const auto rate = static_cast<std::size_t>(rateHz_);
   // Too much waiting: the device runs ahead of the machine's time.
   if (ring_.Size() > rate / 5) {

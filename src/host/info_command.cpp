@@ -29,12 +29,16 @@ int RunInfo(const MachineSetup& setup, std::ostream& out, std::ostream& errors) 
   pc::MachineBinding binding(*machine);
   ResetProgramRecords();
   const auto arguments = machine->dos().Arguments();
-  LoadModule(arguments.empty() ? std::string() : arguments.front());
+  const std::string dosPath = arguments.empty() ? std::string() : arguments.front();
+  LoadModule(dosPath);
   // The JSON says so too, but a person reads the standard error.
   const std::string file =
       setup.fileArguments.empty() ? std::string() : setup.fileArguments.front();
-  if (loadError == load_error::kFileNotFound)
-    errors << "ondascope: --info: cannot open " << file << '\n';
+  if (loadError == load_error::kFileNotFound) {
+    errors << "ondascope: --info: cannot open " << file << WhyInBrackets(dosPath) << '\n';
+  } else if (const std::string problem = DosProblemWith(dosPath); !problem.empty()) {
+    errors << "ondascope: --info: " << file << ": " << problem << '\n';
+  }
   SayWhatTheSignatureMeant(file, errors);
   // What the load command does with a kept module; the scan is safe on a damaged one too.
   ScanSong();

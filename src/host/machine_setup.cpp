@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "host/child_process.h"
+#include "host/playable_paths.h"
 
 namespace host {
 
@@ -48,8 +49,9 @@ std::unique_ptr<pc::Machine> MakeMachine(const MachineSetup& setup) {
 
   std::vector<std::string> arguments;
   for (const std::string& argument : setup.fileArguments) {
-    const auto dosPath = files.DosPathOf(argument);
-    arguments.push_back(dosPath ? *dosPath : argument);
+    std::vector<std::string> paths = PlayableDosPaths(files, argument);
+    if (paths.empty()) paths.push_back(argument);
+    arguments.insert(arguments.end(), paths.begin(), paths.end());
   }
   const std::string programPath = files.DosPathOf(executable).value_or("C:\\ONDASCOP.EXE");
   pc::Dos& dos = machine->dos();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 namespace host {
@@ -11,10 +12,18 @@ namespace host {
 // anything else. The loader reads all of them as 15-sample modules.
 int ChannelsNamedBy(const std::array<char, 4>& signature);
 
-// What the last load leaves unsaid about `file` (named as the user knows it), one line on
-// `out`: a module made for other than four channels, or marked so that the loader cannot
-// take it as a 31-sample one. Nothing for the modules the player reads as they were meant.
+// What the last load leaves unsaid about `file` (named as the user knows it: its host path,
+// where an "M.K." file's size is read), one line on `out`: a module made for other than four
+// channels, or marked so that the loader cannot take it as a 31-sample one. Nothing for the
+// modules the player reads as they were meant.
 void SayWhatTheSignatureMeant(std::string_view file, std::ostream& out);
+
+// What the machine's DOS found against a file it opened (its DOS path): a damaged archive, a
+// file in one too large, a damaged crunched file; empty when nothing.
+std::string DosProblemWith(std::string_view dosPath);
+
+// " (why)" after a file that could not be opened, when the DOS knows why; empty otherwise.
+std::string WhyInBrackets(std::string_view dosPath);
 
 // The program's report of a module file read (its DOS path): the signature's note, and why a
 // file could not be opened (the panel says nothing of that), on the standard error, with the

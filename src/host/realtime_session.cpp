@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "host/frame_clock.h"
+#include "host/playable_paths.h"
 #include "pc/keyboard.h"
 
 namespace host {
@@ -191,7 +192,7 @@ void RealtimeSession::OnInput() {
         resynced = false;
         break;
       case HostInput::Kind::kDrop:
-        machine_.dos().DropFiles(input.files);
+        machine_.dos().DropDosPaths(DroppedDosPaths(machine_.dos().files(), input.files));
         break;
     }
   }

@@ -204,8 +204,11 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
     const auto arguments = machine->dos().Arguments();
     LoadModule(arguments.front());
     if (loadError == load_error::kFileNotFound) {
-      std::cerr << "ondascope: cannot open " << file << '\n';
+      std::cerr << "ondascope: cannot open " << file << WhyInBrackets(arguments.front()) << '\n';
       return 1;
+    }
+    if (const std::string problem = DosProblemWith(arguments.front()); !problem.empty()) {
+      std::cerr << "ondascope: " << file << ": " << problem << '\n';
     }
     SayWhatTheSignatureMeant(file, std::cerr);
     if (loadError != load_error::kOk) {

@@ -10,6 +10,7 @@
 
 #include "app/program.h"
 #include "host/output_probe.h"
+#include "host/playable_paths.h"
 #include "host/png_writer.h"
 #include "pc/keyboard.h"
 
@@ -167,7 +168,7 @@ class ScriptRun final : public pc::Pacer {
         Quit(machine_.clock().Now());
         break;
       case Kind::kDrop:
-        machine_.dos().DropFiles(command.files);
+        machine_.dos().DropDosPaths(DroppedDosPaths(machine_.dos().files(), command.files));
         break;
     }
   }

@@ -75,12 +75,9 @@ std::shared_ptr<WavLineInput> WavLineInput::Open(const std::filesystem::path& pa
 WavLineInput::Levels WavLineInput::At(pc::TimeNs now) {
   if (!origin_) origin_ = now;
   if (now < *origin_ || frames_.empty()) return {};
-  // Position in the file: whole frames and a remainder in billionths of a frame.
-  // In 128 bits: hours at a high rate overflow 64.
-  const __int128 scaled = static_cast<__int128>(now - *origin_) * rateHz_;
-  if (scaled / pc::kNsPerSecond >= static_cast<__int128>(frames_.size())) return {};
-  const auto index = static_cast<std::int64_t>(scaled / pc::kNsPerSecond);
-  const auto fraction = static_cast<std::int64_t>(scaled % pc::kNsPerSecond);
+  const pc::FramePosition at = pc::FramePositionAt(now - *origin_, rateHz_);
+  const std::int64_t index = at.frame;
+  const std::int64_t fraction = at.billionths;
   if (index >= static_cast<std::int64_t>(frames_.size())) return {};
   const Levels a = frames_[static_cast<std::size_t>(index)];
   const Levels b = index + 1 < static_cast<std::int64_t>(frames_.size())

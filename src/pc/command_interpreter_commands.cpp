@@ -1,6 +1,5 @@
 // The interpreter's commands, each as DOS's own interpreter shows it, in a small form.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,11 +41,8 @@ bool HasWildcards(std::string_view text) {
 void CommandInterpreter::Directory(std::string_view arguments) {
   DosFileSystem& files = machine_.dos().files();
   std::string pattern(arguments.empty() ? "*.*" : arguments);
-  std::filesystem::path host;
-  std::error_code error;
   std::string full;
-  if (!HasWildcards(pattern) && files.FullPath(pattern, full).ok() &&
-      files.HostPathOf(full, host).ok() && std::filesystem::is_directory(host, error)) {
+  if (!HasWildcards(pattern) && files.FullPath(pattern, full).ok() && files.IsFolder(full)) {
     if (pattern.back() != '\\' && pattern.back() != ':') pattern += '\\';
     pattern += "*.*";
   } else if (!pattern.empty() && (pattern.back() == '\\' || pattern.back() == ':')) {
@@ -225,11 +221,20 @@ bool CommandInterpreter::RunProgram(std::string_view word, std::string_view argu
       start = end + 1;
     }
   }
+  // As typed first (a long host name is found too), then as DOS cuts it: "ondascope" runs
+  // ONDASCOP.EXE.
+  std::vector<std::string> typed{name};
+  const std::string cut = CutToDosName(last);
+  if (cut != last) typed.push_back(name.substr(0, name.size() - last.size()) + cut);
+  const bool extension = last.find('.') != std::string::npos;
   std::vector<std::string> names;
-  if (last.find('.') != std::string::npos) {
-    names.push_back(name);
-  } else {
-    names = {name + ".COM", name + ".EXE"};
+  for (const std::string& base : typed) {
+    if (extension) {
+      names.push_back(base);
+    } else {
+      names.push_back(base + ".COM");
+      names.push_back(base + ".EXE");
+    }
   }
   for (const std::string& folder : folders) {
     for (const std::string& candidate : names) {

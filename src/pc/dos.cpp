@@ -138,7 +138,11 @@ void Dos::DropFiles(const std::vector<std::filesystem::path>& hostPaths) {
       paths.push_back(std::move(*dosPath));
     }
   }
-  if (!paths.empty()) drops_.push_back(std::move(paths));
+  DropDosPaths(std::move(paths));
+}
+
+void Dos::DropDosPaths(std::vector<std::string> dosPaths) {
+  if (!dosPaths.empty()) drops_.push_back(std::move(dosPaths));
 }
 
 std::vector<std::string> Dos::TakeDroppedFiles() {

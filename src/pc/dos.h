@@ -67,6 +67,8 @@ class Dos {
   // Host files dropped on the window: kept as DOS paths (files outside every drive are left
   // out), one drop at a time, until the program takes them.
   void DropFiles(const std::vector<std::filesystem::path>& hostPaths);
+  // A drop already in DOS paths.
+  void DropDosPaths(std::vector<std::string> dosPaths);
   std::vector<std::string> TakeDroppedFiles();
 
   [[noreturn]] void Terminate(std::uint8_t code);

@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <fstream>
 #include <system_error>
+
+#include "pc/archives/power_packer.h"
 
 namespace pc {
 
@@ -25,21 +29,21 @@ HostStat StatHostAt(int folder, const char* name) {
   result.exists = true;
   result.directory = S_ISDIR(st.st_mode);
   result.regular = S_ISREG(st.st_mode);
+  const std::string_view path(name);
+  if (result.regular && IsArchiveName(path.substr(path.rfind('/') + 1))) {
+    result.archive = true;
+    result.directory = true;
+    result.regular = false;
+  }
   // Write bits count even for a superuser, so that a file marked read-only stays read-only.
   static const uid_t self = ::geteuid();
   const bool ownWritable = st.st_uid == self && (st.st_mode & S_IWUSR) != 0;
   result.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
                     (!ownWritable && ::faccessat(folder, name, W_OK, 0) != 0);
   result.size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<std::uint32_t>(st.st_size);
-  std::tm local{};
-  const std::time_t when = st.st_mtime;
-  if (::localtime_r(&when, &local) != nullptr) {
-    const int year = std::clamp(local.tm_year + 1900, 1980, 2107);
-    result.date =
-        static_cast<std::uint16_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
-    result.time =
-        static_cast<std::uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
-  }
+  const DosStamp stamp = DosStampOf(st.st_mtime);
+  result.date = stamp.date;
+  result.time = stamp.time;
   return result;
 }
 
@@ -122,7 +126,9 @@ std::vector<DosNameEntry> DosFileSystem::ListHostDirectory(
     const bool regular = !directory && it->is_regular_file(typeError);
     if (typeError || !(directory || regular)) continue;
     names.push_back(it->path().filename().string());
-    if (directory && directories != nullptr) directories->insert(names.back());
+    if ((directory || IsArchiveName(names.back())) && directories != nullptr) {
+      directories->insert(names.back());
+    }
   }
   std::map<std::string, std::string>& given = aliases_[hostDirectory];
   std::vector<DosNameEntry> entries =
@@ -201,45 +207,93 @@ DosResult DosFileSystem::FullPath(std::string_view path, std::string& out) const
   return DosResult::Ok();
 }
 
-DosResult DosFileSystem::Resolve(const ParsedPath& path, std::size_t count, bool lastIsFile,
-                                 fs::path& out) const {
+DosResult DosFileSystem::Locate(const ParsedPath& path, std::size_t count, bool lastIsFile,
+                                Place& out) const {
   const Drive& drive = drives_[path.drive];
   if (!drive.hostRoot) return DosResult::Fail(dos_error::kDriveNotReady);
-  out = *drive.hostRoot;
+  out = Place{};
+  out.host = *drive.hostRoot;
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& wanted = path.components[i];
     const bool last = i + 1 == count;
-    std::optional<std::string> hostName;
-    for (const DosNameEntry& entry : ListHostDirectory(out)) {
+    const DosResult missing =
+        DosResult::Fail(last && lastIsFile ? dos_error::kFileNotFound : dos_error::kPathNotFound);
+    if (out.archive) {
+      const auto child = out.archive->Child(out.node, wanted);
+      if (!child) return missing;
+      const ArchiveTree::Node& node = out.archive->node(child->second);
+      if (!last && !node.directory) return DosResult::Fail(dos_error::kPathNotFound);
+      out.node = child->second;
+      out.inside /= node.name;
+      out.dosNames.push_back(child->first);
+      continue;
+    }
+    const DosNameEntry* found = nullptr;
+    const std::vector<DosNameEntry> entries = ListHostDirectory(out.host);
+    for (const DosNameEntry& entry : entries) {
       if (entry.dosName == wanted) {
-        hostName = entry.hostName;
+        found = &entry;
         break;
       }
     }
-    if (!hostName) {
+    if (found == nullptr) {
       // A long name typed in full is accepted too, without regard to case.
-      for (const DosNameEntry& entry : ListHostDirectory(out)) {
+      for (const DosNameEntry& entry : entries) {
         if (ToUpperAscii(entry.hostName) == wanted) {
-          hostName = entry.hostName;
+          found = &entry;
           break;
         }
       }
     }
-    if (!hostName) {
-      return DosResult::Fail(last && lastIsFile ? dos_error::kFileNotFound
-                                                : dos_error::kPathNotFound);
+    if (found == nullptr) return missing;
+    out.host /= found->hostName;
+    out.dosNames.push_back(found->dosName);
+    if (!last || IsArchiveName(found->hostName)) {
+      const HostStat st = StatHost(out.host);
+      if (st.archive) {
+        out.archive = archives_.Tree(out.host);
+      } else if (!last && !st.directory) {
+        return DosResult::Fail(dos_error::kPathNotFound);
+      }
     }
-    out /= *hostName;
-    if (!last && !StatHost(out).directory) return DosResult::Fail(dos_error::kPathNotFound);
   }
   return DosResult::Ok();
 }
 
-DosResult DosFileSystem::HostPathOf(std::string_view dosPath, fs::path& out) const {
+DosResult DosFileSystem::LocateAll(std::string_view path, Place& out) const {
   ParsedPath parsed;
-  const DosResult result = Parse(dosPath, parsed);
+  const DosResult result = Parse(path, parsed);
   if (!result.ok()) return result;
-  return Resolve(parsed, parsed.components.size(), true, out);
+  return Locate(parsed, parsed.components.size(), true, out);
+}
+
+DosResult DosFileSystem::HostPathOf(std::string_view dosPath, fs::path& out) const {
+  Place place;
+  const DosResult result = LocateAll(dosPath, place);
+  if (!result.ok()) return result;
+  out = place.inside.empty() ? place.host : place.host / place.inside;
+  return DosResult::Ok();
+}
+
+bool DosFileSystem::IsFolder(std::string_view dosPath) const {
+  Place place;
+  if (!LocateAll(dosPath, place).ok()) return false;
+  if (place.archive) return place.archive->node(place.node).directory;
+  return StatHost(place.host).directory;
+}
+
+std::string DosFileSystem::ProblemWith(std::string_view dosPath) const {
+  std::string full;
+  if (FullPath(dosPath, full).ok()) {
+    const auto known = problems_.find(full);
+    if (known != problems_.end()) return known->second;
+  }
+  Place place;
+  if (!LocateAll(dosPath, place).ok() || !place.archive || place.node != ArchiveTree::kRoot) {
+    return {};
+  }
+  if (!place.archive->problem().empty()) return place.archive->problem();
+  return place.archive->FileCount() == 0 ? "an empty archive" : "an archive, a folder to DOS";
 }
 
 std::optional<std::string> DosFileSystem::DosPathOf(const fs::path& hostPath) const {
@@ -268,6 +322,8 @@ std::optional<std::string> DosFileSystem::DosPathOf(const fs::path& hostPath) co
   const fs::path relative = absolute.lexically_relative(root);
   std::string dos = std::string(1, static_cast<char>('A' + bestDrive)) + ":";
   fs::path hostDirectory = root;
+  std::shared_ptr<const ArchiveTree> archive;  // once the path has entered one
+  std::size_t node = ArchiveTree::kRoot;
   bool exists = true;
   for (const fs::path& part : relative) {
     const std::string name = part.string();
@@ -275,11 +331,25 @@ std::optional<std::string> DosFileSystem::DosPathOf(const fs::path& hostPath) co
     std::string dosName = ToUpperAscii(name);
     if (exists) {
       exists = false;
-      for (const DosNameEntry& entry : ListHostDirectory(hostDirectory)) {
-        if (entry.hostName == name) {
-          dosName = entry.dosName;
-          exists = true;
-          break;
+      if (archive) {
+        for (const auto& [childName, child] : archive->node(node).children) {
+          if (archive->node(child).name == name) {
+            dosName = childName;
+            node = child;
+            exists = true;
+            break;
+          }
+        }
+      } else {
+        for (const DosNameEntry& entry : ListHostDirectory(hostDirectory)) {
+          if (entry.hostName == name) {
+            dosName = entry.dosName;
+            exists = true;
+            break;
+          }
+        }
+        if (exists && IsArchiveName(name) && StatHost(hostDirectory / name).archive) {
+          archive = archives_.Tree(hostDirectory / name);
         }
       }
     }
@@ -294,55 +364,123 @@ DosResult DosFileSystem::ChangeDirectory(std::string_view path) {
   ParsedPath parsed;
   DosResult result = Parse(path, parsed);
   if (!result.ok()) return DosResult::Fail(dos_error::kPathNotFound);
-  fs::path host;
-  result = Resolve(parsed, parsed.components.size(), false, host);
+  Place place;
+  result = Locate(parsed, parsed.components.size(), false, place);
   if (!result.ok()) return result;
-  if (!StatHost(host).directory) return DosResult::Fail(dos_error::kPathNotFound);
-  // Store the DOS names, so that a long name typed in full becomes its alias.
-  std::vector<std::string> names;
-  fs::path walk = *drives_[parsed.drive].hostRoot;
-  for (const std::string& component : parsed.components) {
-    for (const DosNameEntry& entry : ListHostDirectory(walk)) {
-      if (entry.dosName == component || ToUpperAscii(entry.hostName) == component) {
-        names.push_back(entry.dosName);
-        walk /= entry.hostName;
-        break;
-      }
-    }
-  }
-  drives_[parsed.drive].currentDirectory = std::move(names);
+  const bool folder =
+      place.archive ? place.archive->node(place.node).directory : StatHost(place.host).directory;
+  if (!folder) return DosResult::Fail(dos_error::kPathNotFound);
+  // The DOS names, so that a long name typed in full becomes its alias.
+  drives_[parsed.drive].currentDirectory = std::move(place.dosNames);
   return DosResult::Ok();
+}
+
+void DosFileSystem::Remember(const std::string& fullPath, std::string problem) {
+  if (problem.empty()) {
+    problems_.erase(fullPath);
+    return;
+  }
+  if (problems_.size() >= 64) problems_.clear();
+  problems_[fullPath] = std::move(problem);
+}
+
+DosResult DosFileSystem::HoldBytes(std::vector<std::uint8_t> bytes, std::size_t readable,
+                                   std::string problem, const std::string& fullPath, int slot) {
+  // A crunched file is read as the module it holds, as the players of its day did.
+  if (problem.empty() && IsPowerPacked(bytes)) {
+    Decrunched decrunched = DecrunchPowerPacker(bytes, kLargestModuleBytes);
+    if (!decrunched.problem.empty()) {
+      Remember(fullPath, decrunched.problem);
+      held_[slot] = std::make_unique<HeldFile>(std::move(bytes), 0, true);
+      return DosResult::Ok(static_cast<std::uint32_t>(slot));
+    }
+    bytes = std::move(decrunched.bytes);
+    readable = bytes.size();
+  }
+  const bool damaged = !problem.empty();
+  Remember(fullPath, std::move(problem));
+  held_[slot] = std::make_unique<HeldFile>(std::move(bytes), readable, damaged);
+  return DosResult::Ok(static_cast<std::uint32_t>(slot));
+}
+
+DosResult DosFileSystem::OpenHeld(const Place& place, const std::string& fullPath, int slot) {
+  if (place.archive) {
+    const ArchiveTree::Node& node = place.archive->node(place.node);
+    ArchiveExtract got = ExtractArchiveEntry(place.host, node.entry, kLargestModuleBytes);
+    if (got.refused) {
+      Remember(fullPath, std::move(got.problem));
+      return DosResult::Fail(dos_error::kAccessDenied);
+    }
+    return HoldBytes(std::move(got.bytes), got.readable, std::move(got.problem), fullPath, slot);
+  }
+  // A crunched module is larger than its original only by its bookkeeping, an eighth at most.
+  constexpr std::size_t kLargestCrunched = kLargestModuleBytes + kLargestModuleBytes / 8;
+  std::ifstream file(place.host, std::ios::binary);
+  std::vector<std::uint8_t> bytes(kLargestCrunched + 1);
+  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  if (bytes.size() > kLargestCrunched) {
+    Remember(fullPath, "crunched with PowerPacker, and larger than any crunched module");
+    return DosResult::Fail(dos_error::kAccessDenied);
+  }
+  const std::size_t readable = bytes.size();
+  return HoldBytes(std::move(bytes), readable, {}, fullPath, slot);
 }
 
 DosResult DosFileSystem::Open(std::string_view path, std::uint8_t accessMode) {
   const int access = accessMode & 7;
   if (access > 2) return DosResult::Fail(dos_error::kInvalidAccessMode);
-  fs::path host;
-  DosResult result = HostPathOf(path, host);
+  std::string fullPath;
+  DosResult result = FullPath(path, fullPath);
   if (!result.ok()) return result;
-  const HostStat st = StatHost(host);
+  Place place;
+  result = LocateAll(path, place);
+  if (!result.ok()) return result;
+  int slot = kFirstFileHandle;
+  while (slot < kMaxHandles && (handles_[slot] != 0 || held_[slot])) ++slot;
+  if (place.archive) {
+    if (place.archive->node(place.node).directory || access != 0) {
+      return DosResult::Fail(dos_error::kAccessDenied);
+    }
+    if (slot == kMaxHandles) return DosResult::Fail(dos_error::kTooManyOpenFiles);
+    return OpenHeld(place, fullPath, slot);
+  }
+  const HostStat st = StatHost(place.host);
   if (!st.regular) return DosResult::Fail(dos_error::kAccessDenied);
   if (access != 0 && st.readOnly) return DosResult::Fail(dos_error::kAccessDenied);
-  auto slot = std::find(handles_.begin() + kFirstFileHandle, handles_.end(), 0);
-  if (slot == handles_.end()) return DosResult::Fail(dos_error::kTooManyOpenFiles);
+  if (slot == kMaxHandles) return DosResult::Fail(dos_error::kTooManyOpenFiles);
   const int flags = (access == 0   ? O_RDONLY
                      : access == 1 ? O_WRONLY
                                    : O_RDWR) |
                     O_NONBLOCK | O_CLOEXEC;
-  const int descriptor = ::open(host.c_str(), flags);
+  const int descriptor = ::open(place.host.c_str(), flags);
   if (descriptor < 0) {
     return DosResult::Fail(errno == ENOENT ? dos_error::kFileNotFound : dos_error::kAccessDenied);
   }
-  *slot = descriptor + 1;
-  return DosResult::Ok(static_cast<std::uint32_t>(slot - handles_.begin()));
+  if (access == 0) {
+    std::array<std::uint8_t, 4> mark{};
+    if (::pread(descriptor, mark.data(), mark.size(), 0) == static_cast<ssize_t>(mark.size()) &&
+        IsPowerPacked(mark)) {
+      ::close(descriptor);
+      return OpenHeld(place, fullPath, slot);
+    }
+  }
+  Remember(fullPath, {});
+  handles_[slot] = descriptor + 1;
+  return DosResult::Ok(static_cast<std::uint32_t>(slot));
 }
 
 bool DosFileSystem::IsOpen(std::uint16_t handle) const {
-  return handle >= kFirstFileHandle && handle < kMaxHandles && handles_[handle] != 0;
+  return handle >= kFirstFileHandle && handle < kMaxHandles &&
+         (handles_[handle] != 0 || held_[handle]);
 }
 
 DosResult DosFileSystem::Close(std::uint16_t handle) {
   if (!IsOpen(handle)) return DosResult::Fail(dos_error::kInvalidHandle);
+  if (held_[handle]) {
+    held_[handle].reset();
+    return DosResult::Ok();
+  }
   ::close(handles_[handle] - 1);
   handles_[handle] = 0;
   return DosResult::Ok();
@@ -350,6 +488,7 @@ DosResult DosFileSystem::Close(std::uint16_t handle) {
 
 DosResult DosFileSystem::Read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count) {
   if (!IsOpen(handle)) return DosResult::Fail(dos_error::kInvalidHandle);
+  if (held_[handle]) return held_[handle]->Read(buffer, count);
   std::size_t total = 0;
   while (total < count) {
     const ssize_t got = ::read(handles_[handle] - 1, buffer + total, count - total);
@@ -366,6 +505,7 @@ DosResult DosFileSystem::Read(std::uint16_t handle, std::uint8_t* buffer, std::u
 DosResult DosFileSystem::Write(std::uint16_t handle, const std::uint8_t* buffer,
                                std::uint16_t count) {
   if (!IsOpen(handle)) return DosResult::Fail(dos_error::kInvalidHandle);
+  if (held_[handle]) return DosResult::Fail(dos_error::kAccessDenied);  // opened for reading
   statCache_.stats.clear();
   const ssize_t put = ::write(handles_[handle] - 1, buffer, count);
   if (put < 0) return DosResult::Fail(dos_error::kAccessDenied);
@@ -374,6 +514,7 @@ DosResult DosFileSystem::Write(std::uint16_t handle, const std::uint8_t* buffer,
 
 DosResult DosFileSystem::Seek(std::uint16_t handle, std::uint8_t origin, std::int32_t offset) {
   if (!IsOpen(handle)) return DosResult::Fail(dos_error::kInvalidHandle);
+  if (held_[handle]) return held_[handle]->Seek(origin, offset);
   if (origin > 2) return DosResult::Fail(dos_error::kInvalidFunction);
   const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
   const off_t position = ::lseek(handles_[handle] - 1, offset, whence);
@@ -389,8 +530,8 @@ DosResult DosFileSystem::FindFirst(std::string_view pattern, std::uint8_t attrib
   if (parsed.components.empty() || parsed.trailingSeparator) {
     return DosResult::Fail(dos_error::kFileNotFound);
   }
-  fs::path directory;
-  const DosResult found = Resolve(parsed, parsed.components.size() - 1, false, directory);
+  Place place;
+  const DosResult found = Locate(parsed, parsed.components.size() - 1, false, place);
   if (!found.ok()) {
     return DosResult::Fail(found.error == dos_error::kDriveNotReady ? found.error
                                                                     : dos_error::kPathNotFound);
@@ -410,36 +551,53 @@ DosResult DosFileSystem::FindFirst(std::string_view pattern, std::uint8_t attrib
     data.pending.push_back(
         DosFindData::Match{name, entryAttributes, st.time, st.date, st.directory ? 0u : st.size});
   };
+  const fs::path& directory = place.host;
   if (parsed.components.size() > 1) {  // the root has no "." and ".." entries
     const HostStat st = StatHost(directory);
     admit(".", dos_attribute::kDirectory, st);
-    admit("..", dos_attribute::kDirectory, StatHost(directory.parent_path()));
+    admit("..", dos_attribute::kDirectory, place.archive ? st : StatHost(directory.parent_path()));
   }
-  // A folder of thousands of files is listed often (the file selector reads it twice): the
-  // name and the type the directory read gave decide first, and only what is admitted is
-  // asked for its status.
-  std::unordered_set<std::string> directories;
-  const std::vector<DosNameEntry> entries = ListHostDirectory(directory, &directories);
-  const OpenFolder folder(directory);
-  const auto now = std::chrono::steady_clock::now();
-  if (statCache_.directory != directory || now - statCache_.taken > kStatCacheLife) {
-    statCache_.directory = directory;
-    statCache_.taken = now;
-    statCache_.stats.clear();
-  }
-  HostStat guess;
-  for (const DosNameEntry& entry : entries) {
-    guess.directory = directories.contains(entry.hostName);
-    const std::uint8_t likely = AttributesOf(entry.hostName, guess);
-    if ((likely & (dos_attribute::kHidden | dos_attribute::kDirectory) & ~allowed) != 0) continue;
-    if (!MatchesDosPattern(entry.dosName, namePattern)) continue;
-    auto cached = statCache_.stats.find(entry.hostName);
-    if (cached == statCache_.stats.end()) {
-      cached = statCache_.stats.emplace(entry.hostName, folder.Stat(entry.hostName)).first;
+  if (place.archive) {
+    const ArchiveTree& archive = *place.archive;
+    if (!archive.node(place.node).directory) return DosResult::Fail(dos_error::kPathNotFound);
+    for (const auto& [dosName, child] : archive.node(place.node).children) {
+      const ArchiveTree::Node& node = archive.node(child);
+      HostStat st;
+      st.directory = node.directory;
+      st.size = node.size;
+      st.time = node.time;
+      st.date = node.date;
+      // What an archive holds cannot be changed through DOS.
+      st.readOnly = true;
+      admit(dosName, AttributesOf(node.name, st), st);
     }
-    const HostStat& st = cached->second;
-    if (!st.exists) continue;
-    admit(entry.dosName, AttributesOf(entry.hostName, st), st);
+  } else {
+    // A folder of thousands of files is listed often (the file selector reads it twice): the
+    // name and the type the directory read gave decide first, and only what is admitted is
+    // asked for its status.
+    std::unordered_set<std::string> directories;
+    const std::vector<DosNameEntry> entries = ListHostDirectory(directory, &directories);
+    const OpenFolder folder(directory);
+    const auto now = std::chrono::steady_clock::now();
+    if (statCache_.directory != directory || now - statCache_.taken > kStatCacheLife) {
+      statCache_.directory = directory;
+      statCache_.taken = now;
+      statCache_.stats.clear();
+    }
+    HostStat guess;
+    for (const DosNameEntry& entry : entries) {
+      guess.directory = directories.contains(entry.hostName);
+      const std::uint8_t likely = AttributesOf(entry.hostName, guess);
+      if ((likely & (dos_attribute::kHidden | dos_attribute::kDirectory) & ~allowed) != 0) continue;
+      if (!MatchesDosPattern(entry.dosName, namePattern)) continue;
+      auto cached = statCache_.stats.find(entry.hostName);
+      if (cached == statCache_.stats.end()) {
+        cached = statCache_.stats.emplace(entry.hostName, folder.Stat(entry.hostName)).first;
+      }
+      const HostStat& st = cached->second;
+      if (!st.exists) continue;
+      admit(entry.dosName, AttributesOf(entry.hostName, st), st);
+    }
   }
   if (data.pending.empty()) {
     return DosResult::Fail(wildcards ? dos_error::kNoMoreFiles : dos_error::kFileNotFound);

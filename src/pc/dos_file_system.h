@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pc/archives/archive_shelf.h"
+#include "pc/archives/held_file.h"
 #include "pc/dos_names.h"
 #include "pc/program_types.h"
 
@@ -20,8 +23,9 @@ namespace pc {
 // What the host says of a file, as DOS shows it.
 struct HostStat {
   bool exists = false;
-  bool directory = false;
+  bool directory = false;  // a folder, or an archive shown as one
   bool regular = false;
+  bool archive = false;
   bool readOnly = false;
   std::uint32_t size = 0;
   std::uint16_t time = 0;
@@ -29,7 +33,10 @@ struct HostStat {
 };
 
 // DOS's view of the host's files: drive letters map to host folders, names are shown as 8.3
-// names (dos_names.h), lookups ignore case. Handles are host file descriptors.
+// names (dos_names.h), lookups ignore case. An archive (archives/archive_reader.h) is a
+// read-only folder of the files it holds; a file taken out of one, or crunched with
+// PowerPacker, is held in memory, whole, when it is opened for reading. Other handles are host
+// file descriptors.
 class DosFileSystem {
  public:
   static constexpr int kFirstFileHandle = 5;  // 0..4 are the standard devices
@@ -60,10 +67,18 @@ class DosFileSystem {
   // "C:\DIR\NAME.EXT": drive and current directory filled in, "." and ".." resolved, upper
   // case; a trailing backslash is kept.
   DosResult FullPath(std::string_view path, std::string& out) const;
-  // The DOS path of a host file or folder (the part that does not exist yet is upper-cased).
+  // The DOS path of a host file or folder (the part that does not exist yet is upper-cased); a
+  // host path may go on into an archive ("songs.zip/a.mod").
   std::optional<std::string> DosPathOf(const std::filesystem::path& hostPath) const;
-  // The host path of an existing DOS file or directory.
+  // The host path of an existing DOS file or directory; inside an archive, the archive's path
+  // followed by the file's own, as the host would name it.
   DosResult HostPathOf(std::string_view dosPath, std::filesystem::path& out) const;
+  // A directory, or an archive's folder or a folder in one.
+  bool IsFolder(std::string_view dosPath) const;
+  // Why the file cannot be read, or was read only in part, as the last open found: an archive
+  // that is damaged or too large a file in it, a crunched file that is damaged. Empty when
+  // nothing is known against it.
+  std::string ProblemWith(std::string_view dosPath) const;
 
   // Access mode in the low three bits: 0 read, 1 write, 2 read and write.
   DosResult Open(std::string_view path, std::uint8_t accessMode);
@@ -85,6 +100,11 @@ class DosFileSystem {
       const std::filesystem::path& hostDirectory,
       std::unordered_set<std::string>* directories = nullptr) const;
 
+  // What an archive holds, as DOS shows it.
+  std::shared_ptr<const ArchiveTree> ArchiveAt(const std::filesystem::path& hostArchive) const {
+    return archives_.Tree(hostArchive);
+  }
+
  private:
   struct Drive {
     std::optional<std::filesystem::path> hostRoot;  // none: no disk
@@ -96,11 +116,25 @@ class DosFileSystem {
     bool trailingSeparator = false;
   };
 
+  // Where a DOS path leads: a host file or folder, or a file or folder in an archive.
+  struct Place {
+    std::filesystem::path host;                  // inside an archive: the archive
+    std::shared_ptr<const ArchiveTree> archive;  // from the archive's own folder down
+    std::size_t node = ArchiveTree::kRoot;
+    std::filesystem::path inside;       // the archive's names down to the node
+    std::vector<std::string> dosNames;  // of the components walked
+  };
+
   DosResult Parse(std::string_view path, ParsedPath& out) const;
-  // Maps components[0..count) to a host path; error 3 (or 2 for the last when `lastIsFile`).
-  DosResult Resolve(const ParsedPath& path, std::size_t count, bool lastIsFile,
-                    std::filesystem::path& out) const;
+  // Follows components[0..count); error 3 (or 2 for the last when `lastIsFile`).
+  DosResult Locate(const ParsedPath& path, std::size_t count, bool lastIsFile, Place& out) const;
+  DosResult LocateAll(std::string_view path, Place& out) const;
   std::vector<NameBinding> BindingsFor(const std::filesystem::path& hostDirectory) const;
+  // Opens an archive's file, or a host file crunched with PowerPacker, into a held file.
+  DosResult OpenHeld(const Place& place, const std::string& fullPath, int slot);
+  DosResult HoldBytes(std::vector<std::uint8_t> bytes, std::size_t readable, std::string problem,
+                      const std::string& fullPath, int slot);
+  void Remember(const std::string& fullPath, std::string problem);
 
   std::vector<Drive> drives_;
   std::uint8_t currentDrive_ = 2;
@@ -108,6 +142,10 @@ class DosFileSystem {
   // The aliases given so far, by host directory (host name to DOS name).
   mutable std::map<std::filesystem::path, std::map<std::string, std::string>> aliases_;
   std::array<int, kMaxHandles> handles_{};  // host descriptors + 1; 0 = free
+  std::array<std::unique_ptr<HeldFile>, kMaxHandles> held_{};
+  mutable ArchiveShelf archives_;
+  // Problems met by opens, by full DOS path; forgotten when the path opens whole.
+  std::map<std::string, std::string> problems_;
   // The status of a folder's entries, kept for a second: the file selector searches a folder
   // twice at once, and a folder of thousands of files costs a status call for each entry. A
   // write through DOS forgets it; a change from outside shows within the second.

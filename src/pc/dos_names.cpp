@@ -89,6 +89,16 @@ bool FitsDosName(std::string_view hostName) {
   return valid(stem) && valid(extension);
 }
 
+std::string CutToDosName(std::string_view name) {
+  const auto dot = name.find('.');
+  std::string cut(name.substr(0, std::min<std::size_t>(dot, 8)));
+  if (dot != std::string_view::npos) {
+    cut += '.';
+    cut += name.substr(dot + 1, 3);
+  }
+  return cut;
+}
+
 std::vector<DosNameEntry> MapDirectoryNames(std::vector<std::string> hostNames,
                                             const std::vector<NameBinding>& bindings,
                                             const std::map<std::string, std::string>& keptAliases) {
@@ -153,6 +163,18 @@ bool MatchesDosPattern(std::string_view dosName, std::string_view pattern) {
     if (fields[i] != '?' && fields[i] != name[i]) return false;
   }
   return true;
+}
+
+DosStamp DosStampOf(std::time_t when) {
+  DosStamp stamp;
+  std::tm local{};
+  if (::localtime_r(&when, &local) == nullptr) return stamp;
+  const int year = std::clamp(local.tm_year + 1900, 1980, 2107);
+  stamp.date =
+      static_cast<std::uint16_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+  stamp.time =
+      static_cast<std::uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+  return stamp;
 }
 
 }  // namespace pc

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <ctime>
 #include <map>
 #include <string>
 #include <string_view>
@@ -15,6 +17,10 @@ namespace pc {
 // A host name that DOS can show as it is (ignoring case): 1..8 name characters, an optional
 // dot with 1..3 more, all of them valid in DOS names.
 bool FitsDosName(std::string_view hostName);
+
+// A typed name as DOS reads it: the part before the first dot cut to 8 characters, the part
+// after it to 3 ("ONDASCOPE.EXE" is ONDASCOP.EXE).
+std::string CutToDosName(std::string_view name);
 
 std::string ToUpperAscii(std::string_view text);
 std::string ToLowerAscii(std::string_view text);
@@ -41,5 +47,12 @@ std::vector<DosNameEntry> MapDirectoryNames(
 // pattern is spread over the 8 + 3 character fields, '*' fills the rest of a field with '?',
 // '?' also matches the blank padding.
 bool MatchesDosPattern(std::string_view dosName, std::string_view pattern);
+
+// A host time as DOS packs it (local time, years 1980 to 2107).
+struct DosStamp {
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+};
+DosStamp DosStampOf(std::time_t when);
 
 }  // namespace pc

@@ -54,6 +54,7 @@ constexpr std::uint16_t kInvalidAccessMode = 12;
 constexpr std::uint16_t kInvalidDrive = 15;
 constexpr std::uint16_t kNoMoreFiles = 18;
 constexpr std::uint16_t kDriveNotReady = 21;
+constexpr std::uint16_t kReadFault = 30;
 }  // namespace dos_error
 
 // A service's outcome: error 0 (carry clear) with its value, or the error code.

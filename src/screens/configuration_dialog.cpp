@@ -84,10 +84,13 @@ void DrawPsycoTab(ConfigurationDialog& d) {
   }
 }
 
+// Both lists of the Misc tab.
+constexpr std::uint8_t kMiscLineHeight = 16;
+
 void DrawMiscTab(ConfigurationDialog& d) {
   Text(185, 562, "Miscellaneous options:");
   const std::uint8_t fontHeight = graphicsState.fontHeight;
-  graphicsState.fontHeight = 16;
+  graphicsState.fontHeight = kMiscLineHeight;
   CheckSet checked{};
   if (settings.loopSong != 0) checked[0] |= 1 << 1;
   if (settings.backwardJumps != 0) checked[0] |= 1 << 2;
@@ -95,6 +98,8 @@ void DrawMiscTab(ConfigurationDialog& d) {
   CreateCheckList(checked, 140, 593, "Loop MoD\\Allow backward jumps\\Stereo mixing", kListColour,
                   d.options);
   Text(140, 665, "Defective MoD loading:");
+  // Selecting the font for the caption set the line height back to the font's own.
+  graphicsState.fontHeight = kMiscLineHeight;
   CreateChoiceList(static_cast<std::uint8_t>(settings.defectivePolicy + 1), 140, 685,
                    "Skip always\\Load always\\Ask", kListColour, d.policy);
   graphicsState.fontHeight = fontHeight;

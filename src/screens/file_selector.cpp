@@ -323,7 +323,7 @@ void ClickDrive(int drive) {
 void HandleMouse() {
   if (ButtonClicked(run.okButton)) run.ok = true;
   if (ButtonClicked(run.cancelButton)) run.cancel = true;
-  if (MouseDown()) {
+  if (TakePress()) {
     std::int16_t mx = 0;
     std::int16_t my = 0;
     MouseGetPosition(mx, my);
@@ -345,6 +345,21 @@ void HandleMouse() {
   }
   if (ButtonHeld(run.up)) DrawList(LineUp(run.list));
   if (ButtonHeld(run.down)) DrawList(LineDown(run.list));
+}
+
+void CloseWindow(const MouseRange& savedRange) {
+  PoolFree(run.entries);
+  run.entries = nullptr;
+  run.capacity = 0;
+  RemoveButton(run.up);
+  RemoveButton(run.down);
+  RemoveButton(run.okButton);
+  RemoveButton(run.cancelButton);
+  MouseLoadRange(savedRange);
+  idleOperation = nullptr;
+  // The click that chose a file is used up here, not offered to the displays beneath.
+  ClearMouseEvents();
+  run.mask = nullptr;
 }
 
 void RunLoop() {
@@ -390,6 +405,13 @@ bool FileSelector(std::int16_t x, std::int16_t y, ShortString& mask, ShortString
   MouseShow();
   MouseSetPosition(X(150), Y(140));
   run.entries = static_cast<DirEntry*>(PoolAllocate(kFirstCapacity * sizeof(DirEntry)));
+  if (run.entries == nullptr) {
+    // The buttons' nodes took what the check above found: the window goes, their memory
+    // comes back for the message's own button.
+    CloseWindow(savedRange);
+    MessageBox(kNotEnoughMemoryText);
+    return false;
+  }
   run.capacity = kFirstCapacity;
   run.driveCount = CountDrives();
   MouseHide();
@@ -437,19 +459,8 @@ bool FileSelector(std::int16_t x, std::int16_t y, ShortString& mask, ShortString
   }
   if (!chosen) mask = run.savedMask;
 
-  PoolFree(run.entries);
-  run.entries = nullptr;
-  run.capacity = 0;
-  RemoveButton(run.up);
-  RemoveButton(run.down);
-  RemoveButton(run.okButton);
-  RemoveButton(run.cancelButton);
-  MouseLoadRange(savedRange);
   endPosition = Position{run.list.top, run.list.row};
-  idleOperation = nullptr;
-  // The click that chose a file is used up here, not offered to the displays beneath.
-  ClearMouseEvents();
-  run.mask = nullptr;
+  CloseWindow(savedRange);
   return chosen;
 }
 

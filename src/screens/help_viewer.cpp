@@ -172,18 +172,19 @@ void OpenHelp() {
   CreateButton(323, 770, 383, 790, "Next", LastPage() ? 0 : 1, helpNextButton);
 }
 
+void CloseHelp() {
+  MouseHide();
+  RemoveHelpButtons();
+  coreState.openDialog = 0;
+  DrawSampleList();
+  DrawSongInfo();
+  EnableButton(helpButton);
+  UnlatchButton(helpButton);
+  MouseShow();
+}
+
 void HelpHandler() {
-  if (ButtonClicked(helpOkButton)) {
-    MouseHide();
-    RemoveHelpButtons();
-    coreState.openDialog = 0;
-    DrawSampleList();
-    DrawSongInfo();
-    EnableButton(helpButton);
-    UnlatchButton(helpButton);
-    MouseShow();
-    return;
-  }
+  if (ButtonClicked(helpOkButton)) return CloseHelp();
   if (ButtonClicked(helpNextButton)) {
     if (!LastPage()) helpPages.current = helpPages.current->next;
     ShowTurnedPage();

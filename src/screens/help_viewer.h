@@ -47,6 +47,8 @@ void DrawHelpPage();
 void DrawHelpDialog();
 // Opens the viewer on the current page in the dialog area ("Help" and F1).
 void OpenHelp();
+// As its "Ok" does: the sample list and the song's title come back.
+void CloseHelp();
 // The viewer's own buttons, one action a call: "Ok" closes, "Next" and "Prev" turn the page.
 void HelpHandler();
 // Takes the viewer's three buttons out of the button list.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/mixer.h"
+#include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "engine/sound_card.h"
 #include "foundation/core_state.h"
@@ -11,7 +12,6 @@
 #include "gfx/mouse.h"
 #include "gfx/palette.h"
 #include "gfx/virtual_screen.h"
-#include "pc/program_interface.h"
 #include "screens/configuration_dialog.h"
 #include "screens/help_viewer.h"
 #include "screens/message_boxes.h"
@@ -53,18 +53,10 @@ constexpr char kNextPatternGlyph[] = "\x10\x10";
 constexpr char kNextFileGlyph[] = "\x10\x10\xB3";
 
 constexpr std::uint16_t kDialogAreaTop = 330;
-// A wait for the engine's next mixing pass that never ends means the engine stopped.
-constexpr int kPassWaitLimit = 65'536;
 
 void CreateGlyphButton(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
                        const char* glyphs, Button& button) {
   CreateStyledButton(x1, y1, x2, y2, glyphs, 0, kFontRom8x8, 1, 1, button);
-}
-
-// Waits for the engine's next mixing pass after the one seen last.
-void WaitForNextPass(std::uint8_t& seen) {
-  for (int i = 0; i < kPassWaitLimit && passToggle == seen; ++i) pc::Halt();
-  seen = passToggle;
 }
 
 void GiveBack(Button& panelButton) {
@@ -135,11 +127,13 @@ void ScrollToDialogArea() {
   WaitVerticalRetrace();
   std::uint8_t seen = passToggle;
   bool firstStep = true;
+  // A device whose blocks stopped coming paces nothing: the rest goes as without music.
+  bool paced = playing;
   for (int row = scrollTop + 1; row <= kDialogAreaTop;) {
     SetDisplayStart(static_cast<std::uint16_t>(row));
-    if (playing) {
+    if (paced && !firstStep) paced = AwaitMixingPass(seen);
+    if (paced) {
       // Five rows a mixing pass keep the scroll in step with the displays.
-      if (!firstStep) WaitForNextPass(seen);
       seen = passToggle;
       row += 5;
     } else {

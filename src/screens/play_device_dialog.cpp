@@ -4,6 +4,7 @@
 #include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "foundation/core_state.h"
+#include "foundation/services.h"
 #include "foundation/settings.h"
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
@@ -28,8 +29,11 @@ constexpr std::uint8_t kPlane3 = 0x08;
 constexpr std::uint16_t kLowestRate = 5000;
 constexpr std::uint16_t kRateStep = 650;
 // A refused device snaps back once the button is up; a release that never comes must not hold
-// the program (about 65 s of machine time at one timer tick a wait).
-constexpr int kReleaseWaitLimit = 1 << 16;
+// the program. Ten seconds by the BIOS clock; the count of interrupts bounds it where that clock
+// stands (a timer-fed device keeps it going from its blocks), and alone would last an hour where
+// the only interrupt is the BIOS tick (a card that gives no blocks).
+constexpr std::uint32_t kReleaseWaitTicks = 182;
+constexpr int kReleaseWaitHalts = 1 << 16;
 
 // Everything but the latch, the "Ok" and the rate digits: what a redraw of the screen repeats.
 void DrawPlayDevice() {
@@ -52,10 +56,13 @@ void DrawPlayDevice() {
 
 void FollowRate(std::uint16_t rate) {
   PlayDeviceDialog& d = playDeviceDialog;
+  // Every rate shown comes here, 5,000 Hz too: the slider's own must be taken at any rate, or
+  // the next one from the keys is not followed.
   if (d.rateFromSlider) {
     d.rateFromSlider = false;
     return;
   }
+  if (rate <= kLowestRate) return;
   d.ratePosition = d.shownPosition = RatePosition(rate);
   MouseHide();
   SetSliderValue(d.ratePosition, d.rate);
@@ -74,7 +81,12 @@ void ChooseDevice() {
     MouseShow();
     return;
   }
-  for (int i = 0; i < kReleaseWaitLimit && MouseDown(); ++i) pc::Halt();
+  const std::uint32_t start = BiosTickCount();
+  for (int halts = 0;
+       MouseDown() && BiosTickCount() - start < kReleaseWaitTicks && halts < kReleaseWaitHalts;
+       ++halts) {
+    pc::Halt();
+  }
   SetChoice(DevicePosition(settings.playDevice), d.devices);
 }
 

@@ -7,7 +7,6 @@
 #include "engine/mixer.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
-#include "foundation/services.h"
 #include "pc/program_interface.h"
 
 std::uint8_t* scopeBuffer = nullptr;
@@ -49,27 +48,11 @@ void ConvertLineInBlock(std::uint8_t* buffer) {
 
 }  // namespace
 
-namespace {
-// A mixing pass comes every tick (20 ms); a device whose blocks stop coming (a card on another
-// DMA channel than found) must not hold the loop, or Esc is never read.
-constexpr std::uint32_t kPassWaitBiosTicks = 2;
-
-// Whether the engine's next mixing pass came within the bound.
-bool WaitForPass() {
-  const std::uint8_t toggle = passToggle;
-  const std::uint32_t start = BiosTickCount();
-  while (passToggle == toggle) {
-    if (BiosTickCount() - start >= kPassWaitBiosTicks) return false;
-    pc::Halt();
-  }
-  return true;
-}
-}  // namespace
-
 void FillScopeBuffer(std::uint8_t* buffer) {
   // The mixing pass runs whole inside the block interrupt, so once the toggle has moved the
   // source holds a complete pass and the rest of a tick remains to copy it.
-  if (playing && WaitForPass()) {
+  // A device whose blocks stopped coming must not hold the loop, or Esc is never read.
+  if (playing && AwaitMixingPass(passToggle)) {
     std::memcpy(buffer, soundBuffer.scopeSource, kScopeFrameAreaBytes);
     return;
   }

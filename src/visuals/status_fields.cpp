@@ -183,7 +183,7 @@ void UpdateMixingRate() {
   DrawLcdText(9, kFreqRow, text, kPlane0);
   if (coreState.openDialog != kPlayDeviceDialog) return;
   DrawLcdText(32, 681, text, kPlane0);
-  if (rate > 5000 && followRateInDialog != nullptr) followRateInDialog(rate);
+  if (followRateInDialog != nullptr) followRateInDialog(rate);
 }
 
 void ShowFreqRunning() {

@@ -15,7 +15,9 @@
 #include "foundation/settings.h"
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
+#include "host/playable_paths.h"
 #include "screens/main_panel.h"
+#include "support/archive_file.h"
 #include "support/player.h"
 
 namespace {
@@ -57,6 +59,47 @@ TEST(FileList, AnArgumentWithoutExtensionLooksForAModule) {
   EXPECT_EQ(coreState.currentFileName, "SONG.MOD");
   EXPECT_TRUE(playing);
   EXPECT_EQ(moduleMask, "C:\\*.mod");
+}
+
+// A zip named on the command line: its modules become the list, and each plays in turn.
+TEST(FileList, AZipOfThreeModulesPlaysThemOneAfterAnother) {
+  Player p;
+  const auto zip = p.t().root().path() / "three.zip";
+  testing_support::WriteArchive(zip, testing_support::ArchiveKind::kZip,
+                                {{"c.mod", testing_support::ToneSong({{214}}).Bytes()},
+                                 {"a.mod", kSong.Bytes()},
+                                 {"b.mod", testing_support::ToneSong({{339}}).Bytes()}});
+  p.Start(host::PlayableDosPaths(p.machine().dos().files(), zip));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A.MOD", "B.MOD", "C.MOD"}));
+  EXPECT_EQ(fileList.directory, "C:\\THREE.ZIP\\");
+  EXPECT_EQ(moduleMask, "C:\\THREE.ZIP\\*.mod");
+  for (const char* name : {"A.MOD", "B.MOD", "C.MOD"}) {
+    EXPECT_EQ(coreState.currentFileName, name);
+    EXPECT_TRUE(playing);
+    EXPECT_FALSE(coreState.loadFailed);
+    p.Key(0x0D, pc::scan::kEnter);  // the next file
+  }
+}
+
+// Amiga names play when named and when their folder is named; the selector's mask stays *.mod.
+TEST(FileList, AFolderAndAnAmigaNamedModulePlay) {
+  {
+    Player p;
+    p.Write("music/mod.first", kSong);
+    p.Write("music/second.mod", testing_support::ToneSong({{339}}));
+    const auto folder = p.t().root().path() / "music";
+    p.Start(host::PlayableDosPaths(p.machine().dos().files(), folder));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"MOD~1.FIR", "SECOND.MOD"}));
+    EXPECT_EQ(coreState.currentFileName, "MOD~1.FIR");
+    EXPECT_TRUE(playing);
+    EXPECT_EQ(moduleMask, "C:\\MUSIC\\*.mod");
+  }
+  Player alone;
+  alone.Write("mod.first", kSong);
+  alone.Start(host::PlayableDosPaths(alone.machine().dos().files(),
+                                     alone.t().root().path() / "mod.first"));
+  EXPECT_EQ(coreState.currentFileName, "MOD~1.FIR");
+  EXPECT_TRUE(playing);
 }
 
 TEST(FileList, ASearchThatFindsNothingIsToldAndLoadsNothing) {

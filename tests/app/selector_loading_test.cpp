@@ -15,12 +15,14 @@
 #include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "foundation/core_state.h"
+#include "foundation/services.h"
 #include "foundation/settings.h"
 #include "gfx/mouse.h"
 #include "gfx/virtual_screen.h"
 #include "pc/keyboard.h"
 #include "screens/file_selector.h"
 #include "screens/main_panel.h"
+#include "support/archive_file.h"
 #include "support/player.h"
 
 namespace {
@@ -79,6 +81,24 @@ class SelectorUser {
       m.mouse().Deliver(Input::Press(pc::MouseDriver::kLeft));
     });
     Release();
+  }
+  // A touchpad's tap: the press and its release before the selector's next look.
+  void Tap(int x, int y) {
+    Then([=](pc::Machine& m) {
+      mouseState.lastPressTime = m.bios().Ticks() - 2u * mouseState.doubleClickTicks;
+      m.mouse().Deliver(Input::MoveTo(x, y));
+      m.mouse().Deliver(Input::Press(pc::MouseDriver::kLeft));
+      m.mouse().Deliver(Input::Release(pc::MouseDriver::kLeft));
+    });
+  }
+  // Two taps within the double click's interval; the window may be gone after the second.
+  void DoubleTap(int x, int y) {
+    Tap(x, y);
+    acts_.push_back(Step{[](pc::Machine& m) {
+                           m.mouse().Deliver(Input::Press(pc::MouseDriver::kLeft));
+                           m.mouse().Deliver(Input::Release(pc::MouseDriver::kLeft));
+                         },
+                         false});
   }
   // The second press chooses; its release comes when the window may be gone.
   void DoubleClick(int x, int y) {
@@ -286,6 +306,18 @@ TEST_F(SelectorLoading, ADoubleClickOnAFileLoadsIt) {
   EXPECT_EQ(coreState.currentFileName, "A.MOD");
 }
 
+// Taps as a touchpad gives them: each press is released before the selector looks.
+TEST_F(SelectorLoading, ATapMovesTheHighlightAndADoubleTapLoads) {
+  user_.Tap(kX + 60, RowY(3));  // sub\ highlighted
+  user_.Key(0x0D, pc::scan::kEnter);
+  user_.DoubleTap(kX + 60, RowY(1));  // b.mod
+  OpenWithF3();
+  player_.RunFor(100'000'000);
+  ASSERT_TRUE(user_.Done());
+  EXPECT_EQ(coreState.currentFileName, "B.MOD");
+  EXPECT_TRUE(playing);
+}
+
 TEST_F(SelectorLoading, ADriveWithoutADiskIsReportedAndAnotherCanBeChosen) {
   user_.Click(kX + 205, kY + 150);  // A:
   user_.Click(kX + 205, kY + 150);  // again: its last listing failed, so it is read again
@@ -317,6 +349,29 @@ TEST_F(SelectorLoading, TheSpectrumMovesWhileTheSelectorIsOpen) {
     for (int x = 64; x < 576; ++x) changed += a.PixelIndex(x, y) != b.PixelIndex(x, y);
   }
   EXPECT_GT(changed, 0) << "the bars moved between the two pictures";
+}
+
+// The list block comes after the window's four buttons: with room for the list alone (the check
+// before the window passes) the selector is refused with the message, and nothing is lost.
+TEST_F(SelectorLoading, RoomForTheListButNotForItAndTheButtonsIsRefused) {
+  const auto registered = [] {
+    int n = 0;
+    for (ButtonList* node = &buttonList; node != nullptr; node = node->next) ++n;
+    return n;
+  };
+  const int before = registered();
+  for (const std::size_t spare : {std::size_t{0}, std::size_t{40}, std::size_t{63}}) {
+    SCOPED_TRACE(spare);
+    void* hog = PoolAllocate(PoolLargestFree() - kSelectorListBytes - spare);
+    ASSERT_NE(hog, nullptr);
+    const std::size_t seen = boxes_.seen().size();
+    OpenWithF3();
+    PoolFree(hog);
+    EXPECT_EQ(boxes_.seen().size(), seen + 1) << "\"Sorry, not enough memory.\"";
+    EXPECT_EQ(registered(), before);
+    EXPECT_EQ(moduleMask, "C:\\MUSIC\\*.mod");
+    EXPECT_TRUE(playing);
+  }
 }
 
 TEST_F(SelectorLoading, F3IsIgnoredOverThePicture) {
@@ -358,6 +413,33 @@ TEST_F(SelectorLoading, ADropWaitsWhileTheSelectorIsOpen) {
   OpenWithF3();
   ASSERT_TRUE(user_.Done());
   EXPECT_EQ(coreState.currentFileName, "B.MOD") << "taken once the window closed";
+}
+
+// An archive is a folder to the selector: Enter goes into it, and a module in it loads.
+TEST(SelectorLoadingArchive, EnterGoesIntoAZipAndLoadsAModuleFromIt) {
+  Player player;
+  player.Write("MUSIC/A.MOD", ToneSong({{428, 339, 285, 214}}));
+  testing_support::WriteArchive(player.t().root().path() / "MUSIC/songs.zip",
+                                testing_support::ArchiveKind::kZip,
+                                {{"x.mod", ToneSong({{214, 285, 339, 428}}).Bytes()},
+                                 {"y.mod", ToneSong({{320, 320, 320, 320}}).Bytes()},
+                                 {"read.me", {}}});
+  player.Start({"C:\\MUSIC\\A.MOD"});
+  player.RunFor(200'000'000);
+  SelectorUser user(player.machine());
+  // ..\ songs.zip\ a.mod
+  user.Extended(kScanDown);
+  user.Key(0x0D, pc::scan::kEnter);
+  // ..\ x.mod y.mod
+  user.Extended(kScanDown);
+  user.Extended(kScanDown);
+  user.Key(0x0D, pc::scan::kEnter);
+  player.Key(0, kScanF3);
+  ASSERT_TRUE(user.Done());
+  EXPECT_EQ(coreState.currentFileName, "Y.MOD");
+  EXPECT_TRUE(playing);
+  EXPECT_FALSE(coreState.loadFailed);
+  EXPECT_EQ(moduleMask, "C:\\MUSIC\\songs.zip\\*.MOD");
 }
 
 // A folder of 1,200 modules: Page Down reaches the last, Enter plays it.
@@ -498,6 +580,34 @@ TEST(SelectorLoadingStuckDevice, TheMainLoopGoesOnWithoutBlocks) {
   player.Key(0x1B, pc::scan::kEsc);
   EXPECT_TRUE(coreState.quitRequested);
   playing = false;
+}
+
+// A real card whose blocks never come: it answers on DMA 3 while the program, which finds only
+// the first channels, programs DMA 1. Help (F1, and F1 again), the selector (F3, Esc) open and
+// close within seconds of machine time; each step of the scroll used to wait out thousands of
+// halts, a BIOS tick each.
+TEST(SelectorLoadingStuckDevice, TheDialogsOpenAndCloseOnACardThatGivesNoBlocks) {
+  pc::SoundBlasterConfig card;
+  card.model = pc::SoundBlasterModel::kSb;
+  card.dma8 = 3;
+  Player player(card);
+  player.Write("A.MOD", ToneSong({{428, 339, 285, 214}}));
+  startRequest.playDevice = SoundBlaster;
+  player.Start({"C:\\A.MOD"});
+  startRequest = StartRequest{};
+  ASSERT_TRUE(playing);
+  ASSERT_EQ(playback.startedDevice, SoundBlaster);
+  const pc::TimeNs start = player.machine().clock().Now();
+  player.Key(0, pc::scan::kF1);
+  EXPECT_EQ(coreState.openDialog, kHelpDialog);
+  EXPECT_EQ(scrollTop, 330);
+  player.Key(0, pc::scan::kF1);
+  EXPECT_EQ(coreState.openDialog, kNoDialog);
+  SelectorUser user(player.machine());
+  user.Key(0x1B, pc::scan::kEsc);
+  player.Key(0, kScanF3);
+  EXPECT_TRUE(user.Done());
+  EXPECT_LT(player.machine().clock().Now() - start, 30 * pc::kNsPerSecond);
 }
 
 }  // namespace

@@ -158,7 +158,12 @@ TEST_F(Mouse, RectangleTestsLeaveTheBoundsOutside) {
     EXPECT_FALSE(ReleaseInside(10, 10, 20, 20)) << "nothing released yet";
     Feed(Input::Release(kLeft));
     EXPECT_EQ(ReleaseInside(10, 10, 20, 20), c.inside);
-    EXPECT_FALSE(PressInside(10, 10, 20, 20)) << "the press ended";
+    // Released before a poll took it, the press still counts (a tap); once taken, it is gone.
+    EXPECT_EQ(PressInside(10, 10, 20, 20), c.inside) << "a press not yet taken";
+    EXPECT_FALSE(MouseDown());
+    EXPECT_TRUE(TakePress());
+    EXPECT_FALSE(PressInside(10, 10, 20, 20)) << "the press ended and was taken";
+    EXPECT_FALSE(TakePress());
     ClearMouseEvents();
   }
   // Bounds are unsigned: a bound of -1 is 65535, above every position.
@@ -193,6 +198,7 @@ TEST_F(Mouse, ReleaseIsTakenOnceAndClearsTheEvents) {
   EXPECT_TRUE(TakeRelease());
   EXPECT_FALSE(TakeRelease());
   EXPECT_FALSE(MouseEventPending());
+  EXPECT_FALSE(PressInside(40, 40, 60, 60)) << "taking the release ends its press";
   // Disabled events reach nothing until they are enabled again.
   MouseDisableEvents();
   PressAt(60, 60, 200);

@@ -51,7 +51,7 @@ TEST(PanelFontData, HasTheWidthsInkAndLetterAOfThePanel) {
       6,   2,   3,   6,   6,   6,   6,   12,  8,   8,   7,   8,   7,   7,   8,   8,   2,   6,   8,
       7,   10,  8,   8,   8,   8,   9,   7,   8,   8,   8,   14,  9,   10,  9,   3,   4,   3,   5,
       8,   4,   6,   6,   6,   6,   6,   4,   6,   6,   2,   3,   6,   2,   10,  6,   6,   6,   6,
-      4,   6,   4,   6,   8,   10,  8,   8,   6,   4,   2,   4,   49,  160, 6,   6,   6,   126, 163,
+      4,   6,   4,   6,   8,   10,  8,   8,   6,   4,   2,   4,   7,   160, 6,   6,   6,   126, 163,
       6,   0,   198, 54,  201, 6,   4,   235, 4,   82,  138, 6,   30,  137, 0,   0,   6,   12,  6,
       3,   0,   14,  200, 6,   140, 184, 141, 6,   4,   6,   6,   6,   6,   3,   3,   6,   193, 10,
       11,  11,  2,   3,   10,  3,   8,   3,   201, 0,   6,   255, 6,   22,  0,   201, 137, 138, 234,
@@ -60,7 +60,8 @@ TEST(PanelFontData, HasTheWidthsInkAndLetterAOfThePanel) {
       128, 216, 137, 70,  0,   4,   8,   126, 124, 86,  70,  252, 6,   6,   139, 15,  209, 255, 6,
       71,  3,   2,   2,   70,  3,   4,   4,   232};
   std::set<int> inked;
-  for (int c = 0x21; c <= 0x7D; ++c) inked.insert(c);
+  // The tilde is drawn, at the width of its neighbours: DOS short names carry it (GAMEMU~1).
+  for (int c = 0x21; c <= 0x7E; ++c) inked.insert(c);
   for (int c : {0x15, 0x80, 0x81, 0x82, 0x85, 0x8A, 0x8B, 0x8D, 0x90, 0x95, 0x97, 0x9C, 0xA0,
                 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xAA, 0xAB, 0xAC, 0xAD, 0xB5,
                 0xB7, 0xD4, 0xD6, 0xD8, 0xDE, 0xF1, 0xF8, 0xF9, 0xFA, 0xFC, 0xFD, 0xFE}) {

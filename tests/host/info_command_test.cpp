@@ -61,7 +61,8 @@ TEST(InfoCommand, TruncatedAndBadFilesReportTheirCode) {
       dir.Write("short.mod", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 3000));
   EXPECT_EQ(Key(RunOndascope("--info " + cutInSamples.string()).text, "loadError"), 4);
   EXPECT_EQ(Key(RunOndascope("--info " + cutInPatterns.string()).text, "loadError"), 5);
-  EXPECT_EQ(Key(RunOndascope("--info " + dir.path().string()).text, "loadError"), 1);
+  // A folder stands for its modules: the first by name is cut.mod.
+  EXPECT_EQ(Key(RunOndascope("--info " + dir.path().string()).text, "loadError"), 4);
   const auto missing = RunOndascope("--info " + (dir.path() / "none.mod").string());
   EXPECT_EQ(missing.exitCode, 0);
   EXPECT_EQ(Key(missing.text, "loadError"), 1);

@@ -1,6 +1,7 @@
-// Line-in sampling and the mixer through the built program on an SB Pro, in scripted runs that
-// record their sound: a stereo test tone plugged into the line input is seen in the scopes of
-// the voices its sides feed, and the mixer dialog's Main slider and "Out Filter" are heard.
+// Line-in sampling and the mixer through the built program, in scripted runs that record their
+// sound: a stereo test tone plugged into the line input is seen in the scopes of the voices its
+// sides feed on every card kind, and the SB Pro mixer dialog's Main slider and "Out Filter" are
+// heard.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -69,11 +70,11 @@ class LineInScript : public ::testing::Test {
     palette_ = settings.GuiPalette;
     dir_.Write("ondascope.cfg", testing_support::ConfigFileBytes(palette_));
   }
-  int Run(const std::string& script, const std::string& options) {
+  int Run(const std::string& script, const std::string& options,
+          const std::string& card = "--card sbpro --device sbpro") {
     dir_.Write("run.txt", script);
     const std::string command = "cd '" + dir_.path().string() +
-                                "' && ./ondascope --script run.txt --render out.wav --card sbpro "
-                                "--device sbpro " +
+                                "' && ./ondascope --script run.txt --render out.wav " + card + " " +
                                 options + " > out.txt 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream in(dir_.path() / "out.txt");
@@ -90,6 +91,9 @@ class LineInScript : public ::testing::Test {
   std::string output_;
 };
 
+// Every card kind: the stereo ones (SB Pro, SB 16) show each side in the voices it feeds, the
+// mono ones (Sound Blaster, 2.0) the input's one channel in all four; the master trace, the sum
+// of all four, moves with them.
 TEST_F(LineInScript, AdcModeShowsEachSideInItsVoicesAndPlayResumesTheSong) {
   // 440 Hz on the left, 3 kHz on the right, 44.1 kHz 16-bit, longer than the run.
   {
@@ -108,33 +112,58 @@ TEST_F(LineInScript, AdcModeShowsEachSideInItsVoicesAndPlayResumesTheSong) {
     sf_close(file);
   }
   dir_.Write("a.mod", testing_support::ToneSong({{428, 339, 285, 214}}).Bytes());
-  // The SB Pro's detection takes about half a second before the song starts.
-  ASSERT_EQ(Run("1.5 click 582 699\n"  // "ADC Mode"
-                "1.55 move 600 10\n"
-                "3.0 vshot sampling.png\n"
-                "3.5 click 463 555\n"  // Play
-                "3.55 move 600 10\n"
-                "5.5 quit\n",
-                "--line-in tone.wav a.mod"),
-            0)
-      << output_;
-  const Picture sampling = testing_support::ReadPng(dir_.path() / "sampling.png");
-  const std::uint32_t trace = Rgb(1);
-  // Voices 1 and 2 (channels 1 and 4) show the left side, 3 and 4 (channels 2 and 3) the right.
-  const int slow = Turns(sampling, trace, 8);
-  const int fast = Turns(sampling, trace, 328);
-  EXPECT_EQ(Turns(sampling, trace, 168), slow);
-  EXPECT_EQ(Turns(sampling, trace, 488), fast);
-  EXPECT_GE(slow, 6);  // 440 Hz over about 12 ms: some ten half cycles
-  EXPECT_LE(slow, 14);
-  EXPECT_GT(fast, 3 * slow);
-  EXPECT_GT(Height(sampling, trace, 8), 16) << "the tone is seen, not a flat line";
+  struct Case {
+    const char* card;
+    bool stereo;
+  };
+  for (const Case& c :
+       {Case{"--card sbpro --device sbpro", true}, Case{"--card sb16 --device sb16stereo", true},
+        Case{"--card sb --device sb", false}, Case{"--card sb20 --device sb20", false}}) {
+    SCOPED_TRACE(c.card);
+    // The card's detection takes about half a second before the song starts.
+    ASSERT_EQ(Run("1.5 click 582 699\n"  // "ADC Mode"
+                  "1.55 move 600 10\n"
+                  "3.0 vshot sampling.png\n"
+                  "3.5 click 463 555\n"  // Play
+                  "3.55 move 600 10\n"
+                  "5.5 quit\n",
+                  "--line-in tone.wav a.mod", c.card),
+              0)
+        << output_;
+    const Picture sampling = testing_support::ReadPng(dir_.path() / "sampling.png");
+    const std::uint32_t trace = Rgb(1);
+    const int first = Turns(sampling, trace, 8);
+    const int second = Turns(sampling, trace, 328);
+    // Voices 1 and 2 (channels 1 and 4) show the first input channel, 3 and 4 (channels 2
+    // and 3) the second.
+    EXPECT_EQ(Turns(sampling, trace, 168), first);
+    EXPECT_EQ(Turns(sampling, trace, 488), second);
+    EXPECT_GT(Height(sampling, trace, 8), 16) << "the tone is seen, not a flat line";
+    EXPECT_GT(Height(sampling, trace, 328), 16);
+    if (c.stereo) {
+      EXPECT_GE(first, 6);  // 440 Hz over about 12 ms: some ten half cycles
+      EXPECT_LE(first, 14);
+      EXPECT_GT(second, 3 * first);
+    } else {
+      EXPECT_EQ(first, second) << "one channel in all four";
+      EXPECT_GT(first, 14) << "the two tones mixed: the 3 kHz one shows";
+    }
+    int masterTop = 999, masterBottom = -1;
+    for (int x = 192; x < 192 + 255; ++x) {
+      for (int y = 170; y <= 297; ++y) {
+        if (sampling.At(x, y) != trace) continue;
+        masterTop = std::min(masterTop, y);
+        masterBottom = std::max(masterBottom, y);
+      }
+    }
+    EXPECT_GT(masterBottom - masterTop, 16) << "the master trace moves with the input";
 
-  const WavContents wav = testing_support::ReadWav(dir_.path() / "out.wav");
-  const double hz = 3'579'546.0 / (32.0 * 428);
-  EXPECT_GT(ToneLevel(wav, 0, 0.9, 1.4, hz), 100) << "the song before";
-  EXPECT_LT(ToneLevel(wav, 0, 2.0, 3.4, hz), 10) << "paused while sampling";
-  EXPECT_GT(ToneLevel(wav, 0, 4.0, 5.4, hz), 100) << "and again after Play";
+    const WavContents wav = testing_support::ReadWav(dir_.path() / "out.wav");
+    const double hz = 3'579'546.0 / (32.0 * 428);
+    EXPECT_GT(ToneLevel(wav, 0, 0.9, 1.4, hz), 100) << "the song before";
+    EXPECT_LT(ToneLevel(wav, 0, 2.0, 3.4, hz), 10) << "paused while sampling";
+    EXPECT_GT(ToneLevel(wav, 0, 4.0, 5.4, hz), 100) << "and again after Play";
+  }
 }
 
 // A square wave of 990 Hz on channel 1 (left) and channel 2 (right): its fifth harmonic lies

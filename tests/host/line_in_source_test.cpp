@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <numbers>
 #include <sstream>
 #include <thread>
@@ -82,6 +83,33 @@ TEST(WavLineInput, ResamplesFromTheFirstMomentAskedAndFallsSilentAfterItsEnd) {
   WavLineInput fast({{100, 100}, {200, 200}}, 1'073'749'824);
   EXPECT_EQ(fast.At(0).left, 100);
   EXPECT_EQ(fast.At(12 * pc::kNsPerSecond).left, 0);
+}
+
+// Both sources (the file, the recording device) place the machine's time in frames this way.
+TEST(FramePositionAt, StaysExactWherePositionTimesRateLeavesSixtyFourBits) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    pc::TimeNs elapsed;
+    std::int64_t rateHz;
+    std::int64_t frame;
+    std::int64_t billionths;
+  };
+  const Case cases[] = {
+      {0, 48'000, 0, 0},
+      {1'500'000, 1'000, 1, 500'000'000},
+      {pc::kNsPerSecond, 48'000, 48'000, 0},
+      // 2^63 / 48,000 ns, 53 hours in: where a 64-bit product overflowed.
+      {192'153'584'101'142, 48'000, 9'223'372'036, 854'816'000},
+      {kMax, 48'000, 442'721'857'769'029, 238'736'000},
+      {kMax, std::numeric_limits<std::int32_t>::max(), kMax, -1},  // beyond 64 bits: the largest
+  };
+  for (const Case& c : cases) {
+    const pc::FramePosition at = pc::FramePositionAt(c.elapsed, c.rateHz);
+    EXPECT_EQ(at.frame, c.frame) << c.elapsed << " ns at " << c.rateHz << " Hz";
+    if (c.billionths >= 0) {
+      EXPECT_EQ(at.billionths, c.billionths) << c.elapsed;
+    }
+  }
 }
 
 // SDL's disk driver records from a file: the capture path as a real device would use it, on a

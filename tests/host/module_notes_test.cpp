@@ -75,7 +75,8 @@ TEST(ModuleNotes, TheMarksOfOtherTrackersNameTheirChannels) {
   }
 }
 
-// The note comes in every kind of run that loads a module; the file is read as before.
+// The note comes in every kind of run that loads a module, also for an eight-channel file that
+// only its size tells (a .wow file, marked M.K.); the file is read as before.
 TEST(ModuleNotes, AnEightChannelModuleIsNamedInEveryKindOfRun) {
   TempDir dir;
   ModFile eight = ToneSong({{428, 339, 285, 214}});
@@ -87,10 +88,23 @@ TEST(ModuleNotes, AnEightChannelModuleIsNamedInEveryKindOfRun) {
   const auto file = dir.Write("eight.mod", eightBytes);
   ModFile four = ToneSong({{428, 339, 285, 214}});
   const auto plain = dir.Write("four.mod", four.Bytes());
+  // Marked M.K., its one pattern in the order list takes the room of two four-channel ones, and
+  // its restart byte is 0 as the tracker of .wow files leaves it. With ProTracker's 127 there it
+  // is a four-channel file that keeps a pattern the list does not name.
+  ModFile wowSong = ToneSong({{428, 339, 285, 214}});
+  wowSong.patterns = 2;
+  wowSong.restart = 0;
+  const auto wow = dir.Write("eight.wow", wowSong.Bytes());
+  wowSong.restart = 127;
+  const auto spare = dir.Write("spare.mod", wowSong.Bytes());
   dir.Write("quit.txt", "0.5 quit\n");
   const std::string note = "ondascope: " + file.string() +
                            ": a module made for 8 channels (8CHN); Ondascope plays four-channel "
                            "modules, so it is read as a 15-sample one and will not sound right\n";
+  const std::string wowNote =
+      "ondascope: " + wow.string() +
+      ": a module made for 8 channels (marked M.K., but its size says eight); Ondascope plays "
+      "four-channel modules, so it is read as a four-channel one and will not sound right\n";
   const std::string wav = Quoted(dir.path() / "x.wav");
   const std::string png = Quoted(dir.path() / "x.png");
   const std::string kinds[] = {
@@ -110,9 +124,13 @@ TEST(ModuleNotes, AnEightChannelModuleIsNamedInEveryKindOfRun) {
     }
     EXPECT_NE(run.err.find(note), std::string::npos) << kind << "\n" << run.err;
     EXPECT_EQ(run.err.find(note), run.err.rfind(note)) << "once: " << run.err;
+    const auto wowRun = RunSplit(dir, kind + Quoted(wow));
+    EXPECT_NE(wowRun.err.find(wowNote), std::string::npos) << kind << "\n" << wowRun.err;
+    EXPECT_EQ(wowRun.err.find(wowNote), wowRun.err.rfind(wowNote)) << "once: " << wowRun.err;
     const auto quiet = RunSplit(dir, kind + Quoted(plain));
     EXPECT_EQ(quiet.err.find("channels"), std::string::npos) << kind << quiet.err;
   }
+  EXPECT_EQ(RunSplit(dir, "--info " + Quoted(spare)).err.find("channels"), std::string::npos);
   // --info: the same keys, the 15-sample reading, and the note on the standard error alone.
   const auto info = RunSplit(dir, "--info " + Quoted(file));
   const auto plainInfo = RunSplit(dir, "--info " + Quoted(plain));

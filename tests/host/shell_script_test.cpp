@@ -64,6 +64,8 @@ TEST_F(ShellScript, DirTheSecondCopyAndExitWhileTheSongPlaysOn) {
                 "4 shot prompt.png\n"
                 "5 type ondascop\n"
                 "5.1 key Enter\n"
+                "7 type ondascope\n"  // the long name: DOS cuts it to ONDASCOP
+                "7.1 key Enter\n"
                 "9 type exit\n"  // the song of 7.68 s has ended meanwhile
                 "9.1 key Enter\n"
                 "11 shot after.png\n"
@@ -78,6 +80,7 @@ TEST_F(ShellScript, DirTheSecondCopyAndExitWhileTheSongPlaysOn) {
       Said(">ondascop\n\nOndascope is already installed.\nType EXIT to go back to "
            "Ondascope.\n\n\n"))
       << output_;
+  EXPECT_TRUE(Said(">ondascope\n\nOndascope is already installed.")) << output_;
   EXPECT_TRUE(Said(">exit\n")) << "the prompt came back after the second copy\n" << output_;
 
   const Picture before = Shot("before.png");

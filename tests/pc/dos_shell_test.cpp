@@ -11,6 +11,7 @@
 #include "pc/child_handoff.h"
 #include "pc/dos_environment.h"
 #include "pc/machine.h"
+#include "support/archive_file.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -208,6 +209,8 @@ class Interpreter : public ::testing::Test {
   void SetUp() override {
     t_.root().Write("SONGS/A.MOD", std::string(1234, 'x'));
     t_.root().Write("README.TXT", std::string("line one\nline two\n\x1Anot shown"));
+    testing_support::WriteArchive(t_.root().path() / "PACK.ZIP", testing_support::ArchiveKind::kZip,
+                                  {{"X.MOD", std::vector<std::uint8_t>(77, 'x')}});
     ShrinkBlock(t_.machine());
   }
   // Types the lines (and EXIT), runs the interpreter, answers what it wrote.
@@ -232,7 +235,10 @@ TEST_F(Interpreter, EachCommandAnswersAsDosWould) {
   };
   const std::vector<Case> cases = {
       {{"dir"},
-       {" Directory of C:\\", "README   TXT         28 ", "SONGS        <DIR>", "1 file(s)"}},
+       {" Directory of C:\\", "README   TXT         28 ", "SONGS        <DIR>",
+        "PACK     ZIP <DIR>", "1 file(s)"}},
+      {{"dir pack.zip"}, {" Directory of C:\\PACK.ZIP", "X        MOD         77"}},
+      {{"cd pack.zip", "type x.mod"}, {"xxxxxxxxxx"}},
       {{"dir songs"}, {" Directory of C:\\SONGS", "A        MOD       1234"}},
       {{"dir *.zzz"}, {"File not found"}},
       {{"cd songs", "cd"}, {"C:\\SONGS>cd", "C:\\SONGS\n"}},
@@ -260,6 +266,29 @@ TEST_F(Interpreter, EachCommandAnswersAsDosWould) {
           << "typed " << c.typed.front() << ", wanted \"" << expected << "\" in:\n"
           << shown;
     }
+  }
+}
+
+// DOS cuts a typed name to eight letters (and its extension to three): the program's own long
+// name runs it, as its short one does.
+TEST_F(Interpreter, ATypedNameIsCutToEightLettersAsDosCutsIt) {
+  int runs = 0;
+  t_.machine().dos().exec().AddBuiltIn("C:\\LONGPROG.EXE", [&runs](pc::Machine&, pc::ExecContext&) {
+    ++runs;
+    return std::uint8_t{0};
+  });
+  struct Case {
+    const char* typed;
+    bool runs;
+  };
+  for (const Case& c :
+       {Case{"longprog", true}, Case{"longprogram", true}, Case{"LongProgram.exe", true},
+        Case{"longprog.exec", true}, Case{"longpro", false}, Case{"longprogram.com", false}}) {
+    t_.machine().dos().files().ChangeDirectory("C:\\");
+    const int before = runs;
+    const std::string shown = Session({c.typed});
+    EXPECT_EQ(runs - before, c.runs ? 1 : 0) << c.typed << ":\n" << shown;
+    EXPECT_EQ(shown.find("Bad command") == std::string::npos, c.runs) << c.typed;
   }
 }
 

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "app/panel_dispatch.h"
 #include "engine/playback.h"
+#include "engine/pro_mixer.h"
 #include "engine/sequencer.h"
 #include "foundation/core_state.h"
 #include "foundation/settings.h"
+#include "gfx/mouse.h"
 #include "screens/configuration_dialog.h"
 #include "screens/dialog_parts.h"
 #include "screens/main_panel.h"
@@ -107,6 +111,15 @@ TEST(PlayDeviceDialog, TheRateFollowsTheKnobAndTheKnobFollowsTheRateKeys) {
   settings.mixingRate = 48000;  // beyond the slider's top
   p.RunFor(100'000'000);
   EXPECT_EQ(SliderValue(playDeviceDialog.rate), 63);
+  // The knob itself at the bottom sets 5,000 Hz, which the knob does not follow; "+" after it
+  // must move the knob again.
+  p.Drag(353, RateKnobRow(63), RateKnobRow(0) + 10);
+  ASSERT_EQ(settings.mixingRate, 5000);
+  p.RunFor(100'000'000);
+  p.Key('+');
+  p.RunFor(100'000'000);
+  EXPECT_EQ(settings.mixingRate, 6000);
+  EXPECT_EQ(SliderValue(playDeviceDialog.rate), 1);
 }
 
 TEST(PlayDeviceDialog, OkGivesTheAreaBackAndARedrawNeverRegistersItsButtonTwice) {
@@ -206,6 +219,56 @@ TEST(ConfigurationDialog, MiscOptionsAndThePolicyTakeEffectAtOnce) {
   EXPECT_EQ(settings.loopSong, 1);
   p.HeldClick(160, 685 + 5 + 8);  // "Skip always"
   EXPECT_EQ(settings.defectivePolicy, 0);
+  // Both lists have 16-row lines (the caption between them selects the font, 14 rows high).
+  EXPECT_EQ(configurationDialog.options.lineHeight, 16);
+  EXPECT_EQ(configurationDialog.policy.lineHeight, 16);
+  EXPECT_EQ(p.Pixel(150, 685 + 3 * 16 + 9), 0) << "the policy list's frame, below its third line";
+}
+
+// A tap (a touchpad's, xdotool's, a script's click) presses and releases before the main loop
+// polls: every control takes it as a held click, not the buttons alone.
+TEST(DialogControls, ATapReleasedBeforeThePollIsTaken) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> taps;
+    std::function<bool()> taken;
+  };
+  const int mixerSourceRow = 570 + 5 + 14 + 7;
+  const Case cases[] = {
+      {"a device in Play Device's list",
+       {{480, 734}, {60, DeviceRow(7)}},
+       [] { return settings.playDevice == LptStereoDac; }},
+      {"the mixer's input source list",
+       {{480, 699}, {310, mixerSourceRow}},
+       [] { return settings.inputSource == kSourceLineIn; }},
+      {"the mixer's filter box",
+       {{480, 699}, {45, 580 + 5 + 7}},
+       [] { return settings.outFilter == 1; }},
+      {"a Configuration tab",
+       {{580, 734}, {kTabX, kTabY[kMiscTab]}},
+       [] { return configurationDialog.configTab == kMiscTab; }},
+      {"a colour cell",
+       {{580, 734}, {143 + 4 * 20 + 10, 600}},
+       [] { return configurationDialog.paletteEntry == 7; }},
+      {"the Misc tab's check list",
+       {{580, 734}, {kTabX, kTabY[kMiscTab]}, {160, 593 + 5 + 8}},
+       [] { return settings.loopSong == 1; }},
+      {"the Misc tab's policy list",
+       {{580, 734}, {kTabX, kTabY[kMiscTab]}, {160, 685 + 5 + 8}},
+       [] { return settings.defectivePolicy == 0; }},
+      {"the Spectrum tab's sliders, read back",
+       {{580, 734}, {kTabX, kTabY[kSpectrumTab]}, {300, 740}},
+       [] { return settings.peakHold == 80; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Player p;
+    p.Start({});
+    for (const auto& [x, y] : c.taps) p.Click(x, y);
+    p.Pass();
+    EXPECT_TRUE(c.taken());
+    EXPECT_FALSE(MouseEventPending()) << "nothing left over for the next pass";
+  }
 }
 
 TEST(ConfigurationDialog, SaveWritesNothingAndReopeningShowsTheSameTabAndEntry) {

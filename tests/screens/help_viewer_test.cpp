@@ -221,6 +221,16 @@ TEST_F(Viewer, F1ShowsThePageNextTurnsOkClosesAndReopeningKeepsThePage) {
   EXPECT_FALSE(Registered(helpOkButton));
   EXPECT_FALSE(Registered(helpPreviousButton));
   EXPECT_EQ(helpButton.enabledLevel, 1);
+
+  // F1 again closes it as "Ok" does: without a mouse, the only way out.
+  p_.Key(0, pc::scan::kF1);
+  ASSERT_EQ(coreState.openDialog, 1);
+  p_.Key(0, pc::scan::kF1);
+  EXPECT_EQ(coreState.openDialog, 0);
+  EXPECT_FALSE(Registered(helpOkButton));
+  EXPECT_FALSE(helpButton.latched);
+  EXPECT_EQ(helpButton.enabledLevel, 1);
+  EXPECT_NE(p_.Pixel(15, 555), 5) << "the sample list in the viewer's place";
 }
 
 TEST_F(Viewer, WithOnePageBothTurnsAreGrey) {
