@@ -7,9 +7,9 @@
 namespace host {
 
 namespace {
-// The ring holds far more than the machine is allowed to run ahead; it only overflows when the
-// machine's pacing fails.
-constexpr std::size_t kRingFrames = 16'384;
+// The ring holds far more than the machine is allowed to run ahead (the longest latency asked
+// for, half a second, and a hand-over); it only overflows when the machine's pacing fails.
+constexpr std::size_t kRingFrames = 65'536;
 
 pc::TimeNs FramesToNs(std::uint64_t frames, int rateHz) {
   return static_cast<pc::TimeNs>(frames * pc::kNsPerSecond / static_cast<std::uint64_t>(rateHz));
