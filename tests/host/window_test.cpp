@@ -430,7 +430,7 @@ TEST(Window, AKeyIsHeardSoon) {
         written.emplace_back(now, size);
       }
       // Past the start, whose lead is longer.
-      if (keyAt == 0 && keyAwaited && now - start > 4000 * kNsPerMillisecond) {
+      if (keyAt == 0 && keyAwaited && now - start > 6000 * kNsPerMillisecond) {
         SDL_Event event{};
         event.type = SDL_KEYDOWN;
         event.key.keysym.sym = SDLK_F1;
