@@ -73,8 +73,10 @@ grep -v '^CRITICAL' "$here/err.txt" || echo "(nothing)"
 od -An -v -td2 -w4 "$here/sound.raw" | awk '
   { silent = ($1 == 0 && $2 == 0) }
   silent { if (loud) run++; next }
-  { if (run >= 32) { gaps++; frames += run }
+  { if (run >= 32) { gaps++; frames += run
+                     if (gaps <= 20) at = at sprintf(" %.1f s (%d ms)", (NR - run) / 48000, run / 48) }
     run = 0
     loud = ($1 > 256 || $1 < -256 || $2 > 256 || $2 < -256) }
   END { printf "the recorded sound: %.1f s, %d gaps (%.0f ms in all)\n", NR / 48000, gaps,
-        frames * 1000 / 48000 }'
+        frames * 1000 / 48000
+        if (gaps > 0) print "gaps at" at }'
