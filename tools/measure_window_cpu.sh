@@ -9,7 +9,7 @@ module=${2:-build/demo.mod}
 seconds=${3:-30}
 if [ $# -gt 3 ]; then shift 3; else set -- --device lptstereo --rate 44100; fi
 display=:$(( $$ % 500 + 200 ))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 ${SCREEN:-1024x768}x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null' EXIT
 sleep 1

@@ -1,15 +1,15 @@
 #include "host/audio_output.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 
 namespace host {
 
 namespace {
-constexpr int kWantedFrames = 256;  // 5.3 ms a hand-over: a key is heard within 20 ms
-// The ring holds far more than the machine is allowed to run ahead; it only overflows when the
-// machine's pacing fails.
-constexpr std::size_t kRingFrames = 16'384;
+// The ring holds far more than the machine is allowed to run ahead (the longest latency asked
+// for, half a second, and a hand-over); it only overflows when the machine's pacing fails.
+constexpr std::size_t kRingFrames = 65'536;
 
 pc::TimeNs FramesToNs(std::uint64_t frames, int rateHz) {
   return static_cast<pc::TimeNs>(frames * pc::kNsPerSecond / static_cast<std::uint64_t>(rateHz));
@@ -30,13 +30,19 @@ pc::TimeNs AudioOutput::HostNowNs() {
       .count();
 }
 
-std::unique_ptr<AudioOutput> AudioOutput::Open(std::string& error) {
+int AudioOutput::HandOverFrames(pc::TimeNs latency) {
+  const auto frames =
+      static_cast<std::uint64_t>(std::max<pc::TimeNs>(latency, 0)) * kRateHz / pc::kNsPerSecond / 6;
+  return static_cast<int>(std::clamp<std::uint64_t>(std::bit_floor(frames), 64, 2048));
+}
+
+std::unique_ptr<AudioOutput> AudioOutput::Open(pc::TimeNs latency, std::string& error) {
   std::unique_ptr<AudioOutput> output(new AudioOutput());
   SDL_AudioSpec wanted{};
   wanted.freq = kRateHz;
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 2;
-  wanted.samples = kWantedFrames;
+  wanted.samples = static_cast<Uint16>(HandOverFrames(latency));
   wanted.callback = &AudioOutput::Callback;
   wanted.userdata = output.get();
   SDL_AudioSpec got{};
@@ -48,16 +54,26 @@ std::unique_ptr<AudioOutput> AudioOutput::Open(std::string& error) {
     return nullptr;
   }
   // The device starts paused: the callback does not run before this is done.
-  output->deviceRateHz_ = got.freq;
-  output->deviceFrames_ = std::max<int>(got.samples, 1);
-  output->chunkNs_ = FramesToNs(static_cast<std::uint64_t>(output->deviceFrames_), got.freq);
-  output->resampler_ = Resampler(kRateHz, got.freq);
-  output->scratch_.resize(static_cast<std::size_t>(output->deviceFrames_) * kRateHz /
-                              static_cast<std::size_t>(got.freq) +
-                          16);
-  output->lastCallbackNs_.store(HostNowNs());
+  output->SetDevice(got.freq, got.samples, HostNowNs());
   SDL_PauseAudioDevice(output->device_, 0);
   return output;
+}
+
+std::unique_ptr<AudioOutput> AudioOutput::Unplugged(int deviceRateHz, int deviceFrames,
+                                                    pc::TimeNs hostNow) {
+  std::unique_ptr<AudioOutput> output(new AudioOutput());
+  output->SetDevice(deviceRateHz, deviceFrames, hostNow);
+  return output;
+}
+
+void AudioOutput::SetDevice(int rateHz, int frames, pc::TimeNs hostNow) {
+  deviceRateHz_ = rateHz;
+  deviceFrames_ = std::max(frames, 1);
+  chunkNs_ = FramesToNs(static_cast<std::uint64_t>(deviceFrames_), rateHz);
+  resampler_ = Resampler(kRateHz, rateHz);
+  scratch_.resize(
+      static_cast<std::size_t>(deviceFrames_) * kRateHz / static_cast<std::size_t>(rateHz) + 16);
+  lastCallbackNs_.store(hostNow);
 }
 
 AudioOutput::AudioOutput() : ring_(kRingFrames) {}
@@ -67,46 +83,65 @@ AudioOutput::~AudioOutput() {
 }
 
 void AudioOutput::Write(std::span<const std::int16_t> interleaved) {
-  if (lost_ || device_ == 0) return;
+  if (Lost()) return;
   staging_.resize(interleaved.size() / 2);
   for (std::size_t i = 0; i < staging_.size(); ++i) {
     staging_[i] = StereoFrame{interleaved[2 * i], interleaved[2 * i + 1]};
   }
-  dropped_ += staging_.size() - ring_.Push(staging_);
+  const std::size_t pushed = ring_.Push(staging_);
+  if (pushed < staging_.size()) dropped_.fetch_add(staging_.size() - pushed);
 }
 
-pc::TimeNs AudioOutput::PlayedUpTo(pc::TimeNs hostNow) {
-  if (lost_ || device_ == 0) return -1;
+pc::TimeNs AudioOutput::HeardUpTo(pc::TimeNs hostNow) const {
+  if (Lost()) return -1;
   const pc::TimeNs callbackAt = lastCallbackNs_.load(std::memory_order_acquire);
   const std::uint64_t chunk = lastChunkFrames_.load(std::memory_order_acquire);
-  const std::uint64_t consumed = ring_.Popped() + dropped_;
-  if (hostNow - callbackAt > kStallNs) {
-    lost_ = true;
-    return -1;
-  }
+  const std::uint64_t consumed = ring_.Popped() + dropped_.load(std::memory_order_relaxed);
   return PlayedPosition(consumed, chunk, callbackAt, hostNow);
 }
 
+pc::TimeNs AudioOutput::PlayedUpTo(pc::TimeNs hostNow) {
+  if (hostNow - lastCallbackNs_.load(std::memory_order_acquire) > kStallNs) MarkLost();
+  return HeardUpTo(hostNow);
+}
+
 void SDLCALL AudioOutput::Callback(void* self, Uint8* stream, int bytes) {
-  auto* output = static_cast<AudioOutput*>(self);
-  const pc::TimeNs now = HostNowNs();
-  const std::uint64_t before = output->ring_.Popped();
   auto* frames = reinterpret_cast<StereoFrame*>(stream);
-  output->Fill(
-      std::span<StereoFrame>(frames, static_cast<std::size_t>(bytes) / sizeof(StereoFrame)));
-  output->lastChunkFrames_.store(output->ring_.Popped() - before, std::memory_order_release);
-  output->lastCallbackNs_.store(now, std::memory_order_release);
+  static_cast<AudioOutput*>(self)->Play(
+      std::span<StereoFrame>(frames, static_cast<std::size_t>(bytes) / sizeof(StereoFrame)),
+      HostNowNs());
+}
+
+void AudioOutput::Play(std::span<StereoFrame> out, pc::TimeNs hostNow) {
+  const std::uint64_t before = ring_.Popped();
+  Fill(out);
+  lastChunkFrames_.store(ring_.Popped() - before, std::memory_order_release);
+  lastCallbackNs_.store(hostNow, std::memory_order_release);
+}
+
+void AudioOutput::StartAfter(pc::TimeNs buffered) {
+  startFrames_.store(static_cast<std::uint64_t>(std::max<pc::TimeNs>(buffered, 0)) * kRateHz /
+                     pc::kNsPerSecond);
 }
 
 void AudioOutput::Fill(std::span<StereoFrame> out) {
   const std::size_t asked = out.size();
   std::size_t missing = 0;
-  if (deviceRateHz_ == kRateHz) {
+  // Before it starts, the device waits for the sound the machine is to fill it with, but
+  // for half a second at most once some has come.
+  if (!started_ && ring_.Size() > 0) waitedFrames_ += asked;
+  if (!started_ && ring_.Size() < startFrames_.load(std::memory_order_relaxed) &&
+      waitedFrames_ < static_cast<std::uint64_t>(deviceRateHz_ / 2)) {
+    missing = asked;
+    std::fill(out.begin(), out.end(), StereoFrame{});
+  } else if (deviceRateHz_ == kRateHz) {
+    started_ = true;
     const std::size_t got = ring_.Pop(out);
     missing = out.size() - got;
     if (got > 0) lastFrame_ = out[got - 1];
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(got), out.end(), StereoFrame{});
   } else {
+    started_ = true;
     while (!out.empty()) {
       std::size_t piece =
           std::min<std::size_t>(out.size(), static_cast<std::size_t>(deviceFrames_));

@@ -26,8 +26,9 @@ class PlaybackClock {
   virtual pc::TimeNs PlayedUpTo(pc::TimeNs hostNow) = 0;
   // How long one hand-over to the device lasts: how far ahead the machine must stay.
   virtual pc::TimeNs ChunkNs() const = 0;
-  // Frames the device has played as silence for want of sound, so far.
-  virtual std::uint64_t MissedFrames() const { return 0; }
+  // The device plays silence until this much sound waits for it, so that the machine's start
+  // has a lead to spend.
+  virtual void StartAfter(pc::TimeNs /*buffered*/) {}
 };
 
 // Where the sound at the device stands in virtual time (frames at 48 kHz from virtual time 0):
@@ -45,8 +46,16 @@ class AudioOutput final : public PlaybackClock {
   // A device that has not asked for sound for this long is taken as lost.
   static constexpr pc::TimeNs kStallNs = 500 * pc::kNsPerMillisecond;
 
-  // Opens the default output device (SDL's audio must be initialised); nullptr and why.
-  static std::unique_ptr<AudioOutput> Open(std::string& error);
+  // Opens the default output device (SDL's audio must be initialised) with hand-overs that
+  // suit a key-to-sound latency; nullptr and why.
+  static std::unique_ptr<AudioOutput> Open(pc::TimeNs latency, std::string& error);
+  // The frames of one hand-over asked of the device for a latency: a sixth of it or a little
+  // less (a power of two), so that the machine has room to stay ahead of the device.
+  static int HandOverFrames(pc::TimeNs latency);
+  // The same without a device: whoever plays its part calls Play (a test's device on a clock of
+  // its own).
+  static std::unique_ptr<AudioOutput> Unplugged(int deviceRateHz, int deviceFrames,
+                                                pc::TimeNs hostNow);
   ~AudioOutput() override;
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
@@ -57,23 +66,31 @@ class AudioOutput final : public PlaybackClock {
   std::size_t Buffered() const { return ring_.Size(); }
 
   pc::TimeNs PlayedUpTo(pc::TimeNs hostNow) override;
+  // The same for any thread (the window times its frames by it), without taking a device that
+  // stalls as lost: -1 once it is.
+  pc::TimeNs HeardUpTo(pc::TimeNs hostNow) const;
   pc::TimeNs ChunkNs() const override { return chunkNs_; }
-  std::uint64_t MissedFrames() const override { return UnderrunFrames(); }
+  void StartAfter(pc::TimeNs buffered) override;
 
-  // The device went away (SDL said so): stop using it.
-  void MarkLost() { lost_ = true; }
-  bool Lost() const { return lost_; }
+  // The device went away (SDL said so, to the window's thread): stop using it.
+  void MarkLost() { lost_.store(true, std::memory_order_relaxed); }
+  bool Lost() const { return lost_.load(std::memory_order_relaxed); }
   SDL_AudioDeviceID Device() const { return device_; }
   int DeviceRateHz() const { return deviceRateHz_; }
   int DeviceFrames() const { return deviceFrames_; }
   std::uint64_t UnderrunFrames() const { return underrunFrames_.load(std::memory_order_relaxed); }
   const DropOuts& dropOuts() const { return dropOuts_; }
 
+  // The device's side: one hand-over at host time `hostNow`, from the ring; what is missing
+  // is played as silence and counted.
+  void Play(std::span<StereoFrame> out, pc::TimeNs hostNow);
+
   // The host's clock in nanoseconds (the callback stamps its calls with it).
   static pc::TimeNs HostNowNs();
 
  private:
   AudioOutput();
+  void SetDevice(int rateHz, int frames, pc::TimeNs hostNow);
   static void SDLCALL Callback(void* self, Uint8* stream, int bytes);
   void Fill(std::span<StereoFrame> out);
 
@@ -85,13 +102,16 @@ class AudioOutput final : public PlaybackClock {
   std::vector<StereoFrame> scratch_;  // the callback's, sized once
   std::vector<StereoFrame> staging_;  // the writer's
   SDL_AudioDeviceID device_ = 0;
-  bool lost_ = false;
-  std::uint64_t dropped_ = 0;  // frames that did not fit (the writer's)
+  std::atomic<bool> lost_{false};
+  std::atomic<std::uint64_t> dropped_{0};  // frames that did not fit (the writer adds them)
   // Written by the callback, read by the machine's thread.
   std::atomic<pc::TimeNs> lastCallbackNs_{0};
   std::atomic<std::uint64_t> lastChunkFrames_{0};
   std::atomic<std::uint64_t> underrunFrames_{0};
-  StereoFrame lastFrame_;  // the callback's: the last frame it played from the ring
+  std::atomic<std::uint64_t> startFrames_{0};
+  bool started_ = false;            // the callback's: it has taken sound
+  std::uint64_t waitedFrames_ = 0;  // the callback's: played as silence before, with sound waiting
+  StereoFrame lastFrame_;           // the callback's: the last frame it played from the ring
   DropOuts dropOuts_;
 };
 

@@ -89,8 +89,11 @@ int RunWithPanel(const Invocation& taken) {
     }
     case Invocation::Kind::kScreenshot:
       return RunHeadless(taken.setup, taken.screenshot);
-    default:
-      return RunWindow(taken.setup);
+    default: {
+      WindowRunOptions window;
+      if (taken.latency) window.latency = *taken.latency;
+      return RunWindow(taken.setup, window);
+    }
   }
 }
 

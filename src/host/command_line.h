@@ -24,6 +24,7 @@ struct Invocation {
   std::string render;
   std::string video;
   std::optional<pc::TimeNs> duration;  // --seconds
+  std::optional<pc::TimeNs> latency;   // --latency
 };
 
 // Takes the command line apart; help, the version and every complaint are written where a

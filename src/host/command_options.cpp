@@ -105,6 +105,10 @@ void DeclareOptions(CLI::App& app, OptionWords& words) {
                  "accesses; see docs/performance.md): " +
                      CpuPresetNames())
       ->check(CpuPresetName());
+  app.add_option("--latency", words.latencyMs,
+                 "in the window, how soon what a key does is heard, in milliseconds (default "
+                 "40): lower answers sooner, higher keeps the sound whole on a busier computer")
+      ->check(WholeNumberFrom(10, 500));
   app.add_option("--dos-env", words.dosEnvironment,
                  "set a variable of the machine's DOS environment: NAME=VALUE (an empty VALUE "
                  "removes it, as --dos-env COMSPEC= does); may be repeated")
@@ -209,6 +213,7 @@ bool ApplyOptions(const OptionWords& words, const std::filesystem::path& executa
               "silence\n";
   }
   if (words.cpuCost >= 0) setup.mixFrameCost = words.cpuCost;
+  if (words.latencyMs >= 0) taken.latency = words.latencyMs * pc::kNsPerMillisecond;
 
   SoundOptions& sound = taken.sound;
   if (!words.device.empty()) sound.device = ParsePlayDevice(words.device);

@@ -27,6 +27,7 @@ struct OptionWords {
   std::string lineIn = "none";
   long cpuCost = -1;
   std::string cpu;
+  long latencyMs = -1;
   std::vector<std::string> dosEnvironment;
   std::string dosChild;
   // The Misc tab's switches: -1 not given (the saved setting stands), 0 off, 1 on.

@@ -101,6 +101,10 @@ SDL_Window* SDL_GetWindowFromID(Uint32 id) {
   static auto* const real = Find<decltype(SDL_GetWindowFromID)>("SDL_GetWindowFromID");
   return real(id);
 }
+void SDL_GetWindowSize(SDL_Window* window, int* w, int* h) {
+  static auto* const real = Find<decltype(SDL_GetWindowSize)>("SDL_GetWindowSize");
+  real(window, w, h);
+}
 void SDL_SetWindowSize(SDL_Window* window, int w, int h) {
   static auto* const real = Find<decltype(SDL_SetWindowSize)>("SDL_SetWindowSize");
   real(window, w, h);
@@ -197,6 +201,10 @@ int SDL_ShowCursor(int toggle) {
 void SDL_StartTextInput(void) {
   static auto* const real = Find<decltype(SDL_StartTextInput)>("SDL_StartTextInput");
   real();
+}
+int SDL_SetThreadPriority(SDL_ThreadPriority priority) {
+  static auto* const real = Find<decltype(SDL_SetThreadPriority)>("SDL_SetThreadPriority");
+  return real(priority);
 }
 const char* SDL_GetKeyName(SDL_Keycode key) {
   static auto* const real = Find<decltype(SDL_GetKeyName)>("SDL_GetKeyName");

@@ -45,6 +45,15 @@ void Window::ToggleFullscreen() {
   surfaceStale_ = true;
 }
 
+void Window::Size(int& width, int& height) const {
+  if (surface_ != nullptr && !surfaceStale_) {
+    width = surface_->w;
+    height = surface_->h;
+  } else {
+    SDL_GetWindowSize(window_, &width, &height);
+  }
+}
+
 void Window::ShowHostPointer(bool show) {
   if (hostPointerShown_ == static_cast<int>(show)) return;
   hostPointerShown_ = show;
@@ -83,6 +92,8 @@ bool Window::Layout(const pc::RgbImage& image, pc::Vga::Kind kind) {
         (static_cast<long>(y) * view.height + image.height - 1) / std::max(image.height, 1));
   }
   convertedRow_.resize(sourceColumn_.size());
+  columnFactor_ = image.width > 0 && view.width % image.width == 0 ? view.width / image.width : 0;
+  xrgb_ = IsXrgb(*surface_->format);
   return true;
 }
 
@@ -92,26 +103,33 @@ void Window::FillBorder() {
                           static_cast<Uint8>(border_ >> 8), static_cast<Uint8>(border_)));
 }
 
-void Window::DrawRow(const pc::RgbImage& image, int y, int firstX, int endX) {
+void Window::DrawRun(const pc::RgbImage& image, int y, int firstX, int endX) {
   const int first = firstViewRow_[static_cast<std::size_t>(y)];
   const int end = firstViewRow_[static_cast<std::size_t>(y) + 1];
   const int left = firstViewColumn_[static_cast<std::size_t>(firstX)];
   const int right = firstViewColumn_[static_cast<std::size_t>(endX)];
   if (first >= end || left >= right) return;
+  rowExtent_[static_cast<std::size_t>(y)].Merge(RowSpan{firstX, endX});
   const Rect& view = geometry_.view;
   const SDL_PixelFormat& format = *surface_->format;
   auto* base = static_cast<std::uint8_t*>(surface_->pixels) +
                static_cast<std::ptrdiff_t>(view.y + first) * surface_->pitch +
                static_cast<std::ptrdiff_t>(view.x + left) * format.BytesPerPixel;
   const std::uint32_t* source = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
-  const bool xrgb = IsXrgb(format);
-  auto* out = xrgb ? reinterpret_cast<std::uint32_t*>(base) : convertedRow_.data();
-  if (view.width == image.width) {
+  auto* out = xrgb_ ? reinterpret_cast<std::uint32_t*>(base) : convertedRow_.data();
+  if (columnFactor_ == 1) {
     std::memcpy(out, source + left, static_cast<std::size_t>(right - left) * sizeof(*out));
+  } else if (columnFactor_ == 2) {
+    // The common case of a window twice the picture's size: each pixel twice in one store.
+    const std::uint32_t* from = source + firstX;
+    for (int x = 0; x < endX - firstX; ++x) {
+      const std::uint64_t twice = from[x] | std::uint64_t{from[x]} << 32;
+      std::memcpy(out + 2 * x, &twice, sizeof twice);
+    }
   } else {
     for (int x = left; x < right; ++x) out[x - left] = source[sourceColumn_[x]];
   }
-  if (!xrgb) {
+  if (!xrgb_) {
     SDL_ConvertPixels(right - left, 1, SDL_PIXELFORMAT_RGB888, convertedRow_.data(),
                       (right - left) * 4, format.format, base, surface_->pitch);
   }
@@ -119,50 +137,67 @@ void Window::DrawRow(const pc::RgbImage& image, int y, int firstX, int endX) {
   for (int row = first + 1; row < end; ++row) {
     std::memcpy(base + static_cast<std::ptrdiff_t>(row - first) * surface_->pitch, base, rowBytes);
   }
-  // Neighbouring rows go to the window system as one rectangle around both: a request for
-  // each would cost more than the few pixels it saves.
-  const SDL_Rect rect{view.x + left, view.y + first, right - left, end - first};
-  if (!rects_.empty() && rects_.back().y + rects_.back().h == rect.y) {
-    SDL_Rect& last = rects_.back();
-    const int x1 = std::min(last.x, rect.x);
-    const int x2 = std::max(last.x + last.w, rect.x + rect.w);
-    last.x = x1;
-    last.w = x2 - x1;
-    last.h += rect.h;
-  } else {
-    rects_.push_back(rect);
+}
+
+void Window::AddRects() {
+  const Rect& view = geometry_.view;
+  for (std::size_t y = 0; y + 1 < firstViewRow_.size(); ++y) {
+    const RowSpan extent = rowExtent_[y];
+    if (extent.Empty()) continue;
+    rowExtent_[y] = RowSpan{};
+    const int first = firstViewRow_[y];
+    const int left = firstViewColumn_[static_cast<std::size_t>(extent.first)];
+    const SDL_Rect rect{view.x + left, view.y + first,
+                        firstViewColumn_[static_cast<std::size_t>(extent.end)] - left,
+                        firstViewRow_[y + 1] - first};
+    // Neighbouring rows go to the window system as one rectangle around both: a request for
+    // each would cost more than the few pixels it saves.
+    if (!rects_.empty() && rects_.back().y + rects_.back().h == rect.y) {
+      SDL_Rect& last = rects_.back();
+      const int x1 = std::min(last.x, rect.x);
+      const int x2 = std::max(last.x + last.w, rect.x + rect.w);
+      last.x = x1;
+      last.w = x2 - x1;
+      last.h += rect.h;
+    } else {
+      rects_.push_back(rect);
+    }
   }
 }
 
-void Window::Present(const pc::Vga& vga) {
-  const pc::RgbImage& image = renderer_.Render(vga);
-  bool full = Layout(image, vga.DisplayKind());
+void Window::Draw(const Picture& picture) {
+  const pc::RgbImage& image = picture.image;
+  bool full = Layout(image, picture.kind);
   if (surface_ == nullptr || image.width <= 0 || image.height <= 0) return;
-  const std::uint32_t border = pc::VgaRenderer::BorderColour(vga);
-  if (border != border_) {
-    border_ = border;
+  if (picture.border != border_) {
+    border_ = picture.border;
     full = true;
   }
-  rects_.clear();
   if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) {
     surfaceStale_ = true;  // what changed now shows with the whole picture next time
     return;
   }
-  if (full) FillBorder();
-  // The renderer's spans hold exactly the pixels that changed since the last picture.
-  for (int y = 0; y < image.height; ++y) {
-    if (full) {
-      DrawRow(image, y, 0, image.width);
-    } else if (renderer_.RowRedrawn(y)) {
-      DrawRow(image, y, renderer_.RowFirstX(y), renderer_.RowEndX(y));
-    }
+  rowExtent_.resize(static_cast<std::size_t>(image.height));
+  if (full) {
+    FillBorder();
+    drawnWhole_ = true;
+    for (int y = 0; y < image.height; ++y) DrawRun(image, y, 0, image.width);
+  } else {
+    for (const RowRun& run : picture.changed) DrawRun(image, run.row, run.first, run.end);
   }
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
-  if (full || exposed_) {
+  AddRects();
+}
+
+void Window::Show() {
+  if (surface_ == nullptr) return;
+  if (drawnWhole_ || exposed_) {
     SDL_UpdateWindowSurface(window_);
   } else if (!rects_.empty()) {
     SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
   }
+  rects_.clear();
+  drawnWhole_ = false;
   exposed_ = false;
 }
 

@@ -76,6 +76,9 @@ void PlanarRow(const Vga& vga, std::uint16_t offset, int bytes, const PairPixels
   }
 }
 
+// Redrawn byte columns this close (one unchanged column between them) make one run.
+constexpr int kJoinColumns = 2;
+
 std::uint64_t Load64(const std::uint8_t* at) {
   std::uint64_t v;
   std::memcpy(&v, at, sizeof v);
@@ -125,6 +128,7 @@ const RgbImage& VgaRenderer::Render(const Vga& vga) {
     std::fill(image_.pixels.begin(), image_.pixels.end(), 0);
     state_ = state;
     valid_ = false;
+    RunsFromSpans();
     return image_;
   }
   if (state.kind == Vga::Kind::kPlanar) {
@@ -147,7 +151,18 @@ const RgbImage& VgaRenderer::Render(const Vga& vga) {
   } else {
     RenderText(vga);
   }
+  RunsFromSpans();
   return image_;
+}
+
+void VgaRenderer::RunsFromSpans() {
+  runs_.clear();
+  rowRuns_.resize(spans_.size() + 1);
+  for (std::size_t y = 0; y < spans_.size(); ++y) {
+    rowRuns_[y] = runs_.size();
+    if (spans_[y].first < spans_[y].end) runs_.push_back(PixelRun{spans_[y].first, spans_[y].end});
+  }
+  rowRuns_[spans_.size()] = runs_.size();
 }
 
 void VgaRenderer::RenderPlanar(const Vga& vga, bool full, std::uint16_t recoloured) {
@@ -163,8 +178,11 @@ void VgaRenderer::RenderPlanar(const Vga& vga, bool full, std::uint16_t recolour
     rowColours_.assign(height, 0);
   }
   rowBytes_.assign(static_cast<std::size_t>(4 * padded), 0);
+  runs_.clear();
+  rowRuns_.resize(height + 1);
   for (int y = 0; y < state_.height; ++y) {
     const auto row = static_cast<std::size_t>(y);
+    rowRuns_[row] = runs_.size();
     spans_[row] = Span{};
     const auto offset = static_cast<std::uint16_t>(state_.start + y * state_.stride);
     bool written = full;
@@ -225,11 +243,19 @@ void VgaRenderer::RenderPlanar(const Vga& vga, bool full, std::uint16_t recolour
         // The row's colours may keep some it no longer shows: that costs a look, not a redraw.
         rowColours_[row] |= colours[column];
         first = std::min(first, column);
+        // A column near the last run's end joins it: a run of its own costs more than the
+        // few pixels between.
+        if (last >= 0 && column - last <= kJoinColumns) {
+          runs_.back().end = 8 * (column + 1);
+        } else {
+          runs_.push_back(PixelRun{8 * column, 8 * (column + 1)});
+        }
         last = column;
       }
     }
     if (last >= 0) spans_[row] = Span{8 * first, 8 * (last + 1)};
   }
+  rowRuns_[height] = runs_.size();
   seenGeneration_ = memory.Generation();
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "pc/vga.h"
@@ -23,6 +24,12 @@ constexpr std::uint32_t DacToRgb(const DacColour& c) {
   return widen(c.red) << 16 | widen(c.green) << 8 | widen(c.blue);
 }
 
+// Pixels first .. end − 1 of a row.
+struct PixelRun {
+  int first = 0;
+  int end = 0;
+};
+
 // Two neighbouring pixels' colours for each pair of 16-colour indices (the first pixel's
 // index in the low nibble).
 using PairPixels = std::array<std::array<std::uint32_t, 2>, 256>;
@@ -40,6 +47,13 @@ class VgaRenderer {
   bool RowRedrawn(int y) const { return RowFirstX(y) < RowEndX(y); }
   int RowFirstX(int y) const { return spans_[static_cast<std::size_t>(y)].first; }
   int RowEndX(int y) const { return spans_[static_cast<std::size_t>(y)].end; }
+  // The same pixels in runs, left to right: changes far apart on a row (the four channels'
+  // traces) are runs of their own, the pixels between them not counted.
+  std::span<const PixelRun> RowRuns(int y) const {
+    const auto row = static_cast<std::size_t>(y);
+    return std::span<const PixelRun>(runs_).subspan(rowRuns_[row],
+                                                    rowRuns_[row + 1] - rowRuns_[row]);
+  }
   // The colour a border pixel shows (overscan register through the DAC).
   static std::uint32_t BorderColour(const Vga& vga);
   // Every row of the planes from offset 0 in the 16-colour layout (`rows` × 640), through
@@ -62,6 +76,8 @@ class VgaRenderer {
   void RenderText(const Vga& vga);
   // Row y of the picture becomes `rowPixels_`; its span, the pixels that differ.
   void CommitRow(int y);
+  // The runs of every row as their spans, for the modes drawn row by row.
+  void RunsFromSpans();
 
   struct Span {
     int first = 0;
@@ -70,6 +86,8 @@ class VgaRenderer {
 
   RgbImage image_;
   std::vector<Span> spans_;
+  std::vector<PixelRun> runs_;        // every row's, row after row
+  std::vector<std::size_t> rowRuns_;  // for each row (and one more), its first run
   // The 16-colour mode: what each colour index showed; per row the four planes' bytes it shows
   // (each plane's part padded to whole words); per byte column a bit for each colour index its
   // pixels hold, and per row those of its columns (and maybe some it held before), so that a

@@ -157,11 +157,12 @@ TEST(SongOptions, DefectiveSkipRefusesADamagedModuleAndWritesNoRender) {
   const auto wav = dir.path() / "out.wav";
   const auto skipped =
       RunOndascope("--render " + Quoted(wav) + " --defective skip " + Quoted(file), true);
-  EXPECT_EQ(skipped.exitCode, 1);
+  // Nothing was left to play: no WAV, and the code of a render that found no module.
+  EXPECT_EQ(skipped.exitCode, 3);
   EXPECT_NE(skipped.text.find("--defective skip: not played"), std::string::npos) << skipped.text;
   EXPECT_FALSE(std::filesystem::exists(wav));
   EXPECT_EQ(RunOndascope("--render " + Quoted(wav) + " --defective load " + Quoted(file)).exitCode,
-            0);
+            4);
   EXPECT_EQ(RunOndascope("--render " + Quoted(wav) + " --defective never " + Quoted(file)).exitCode,
             2);
 }

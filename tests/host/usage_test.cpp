@@ -34,6 +34,8 @@ TEST(Usage, EveryMistakeIsOneShortLineAndExitCode2) {
       {"--seconds -1" + wav, "--seconds"},
       {"--seconds inf" + wav, "--seconds"},
       {"--cpu-cost x" + wav, "--cpu-cost: \"x\" is not a whole number from 0 to 1,000,000"},
+      {"--latency 5" + wav, "--latency: \"5\" is not a whole number from 10 to 500"},
+      {"--latency soon" + wav, "--latency: \"soon\" is not a whole number from 10 to 500"},
       {wav + " --tap lpt1", "--tap"},
       {"--tap lpt1" + wav, "--tap"},
       {"--tap bogus b.wav" + wav, "--tap: no sound device called \"bogus\"; there are lpt1,"},

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/picture_hand_over.h"
 #include "host/window.h"
 #include "pc/machine.h"
 
@@ -55,7 +56,25 @@ class OffscreenVideo : public ::testing::Test {
     return mismatches;
   }
 
+  // What the window does with a frame the machine offers: the changed part of the card's
+  // picture, through the hand-over between their threads.
+  void Present(const pc::Vga& vga) {
+    const pc::RgbImage& image = renderer_.Render(vga);
+    ++frameAt_;
+    handOver_.Offer(renderer_, image, vga.DisplayKind(), pc::VgaRenderer::BorderColour(vga),
+                    frameAt_);
+    pc::TimeNs next = 0;
+    handOver_.TakeUpTo(frameAt_, picture_, next);
+    window_->Draw(picture_);
+    picture_.changed.clear();
+    window_->Show();
+  }
+
   std::unique_ptr<Window> window_;
+  pc::VgaRenderer renderer_;
+  PictureHandOver handOver_;
+  Picture picture_;
+  pc::TimeNs frameAt_ = 0;
 };
 
 TEST_F(OffscreenVideo, PartialUpdatesKeepTheWholePictureAtEveryScale) {
@@ -72,7 +91,7 @@ TEST_F(OffscreenVideo, PartialUpdatesKeepTheWholePictureAtEveryScale) {
   for (const auto& size : sizes) {
     SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
     Resize(size[0], size[1]);
-    window_->Present(vga);
+    Present(vga);
     ASSERT_EQ(Mismatches(vga), 0);
     for (int round = 0; round < 4; ++round) {
       // Scattered bytes of all four planes, some rewritten with what they held, and a colour.
@@ -85,17 +104,58 @@ TEST_F(OffscreenVideo, PartialUpdatesKeepTheWholePictureAtEveryScale) {
       }
       vga.dac().SetEntry(static_cast<std::uint8_t>(random(64)),
                          pc::DacColour{static_cast<std::uint8_t>(random(64)), 0, 31});
-      window_->Present(vga);
+      Present(vga);
       ASSERT_EQ(Mismatches(vga), 0) << "round " << round;
     }
   }
   // The text screen: a character changes alone.
   machine.video().SetMode(3);
-  window_->Present(vga);
+  Present(vga);
   machine.memory().Write8(0xB8000 + 2 * 85, 'A');
   machine.memory().Write8(0xB8000 + 2 * 85 + 1, 0x1E);
-  window_->Present(vga);
+  Present(vga);
   EXPECT_EQ(Mismatches(vga), 0);
+}
+
+// The machine runs ahead of the sound: frames wait in the hand-over until the window takes
+// those whose time has come, in order, and the picture then holds each frame's changes.
+TEST(PictureHandOver, FramesAreTakenWhenTheirTimeComes) {
+  pc::Machine machine;
+  pc::Vga& vga = machine.vga();
+  machine.video().SetMode(0x12);
+  pc::VgaRenderer renderer;
+  PictureHandOver handOver;
+  auto offer = [&](pc::TimeNs at) {
+    const pc::RgbImage& image = renderer.Render(vga);
+    handOver.Offer(renderer, image, vga.DisplayKind(), pc::VgaRenderer::BorderColour(vga), at);
+    return image;
+  };
+  auto paint = [&](std::uint16_t offset) {
+    vga.planes().SetSequencer(pc::VgaMemory::kSeqMapMask, 0x0F);
+    vga.ReadMemory(offset);
+    vga.WriteMemory(offset, 0xFF);
+  };
+  const pc::RgbImage first = offer(0);
+  paint(80 * 10);  // row 10's first byte column
+  const pc::RgbImage second = offer(100);
+  paint(80 * 300 + 5);
+  const pc::RgbImage third = offer(200);
+  ASSERT_NE(first.pixels, second.pixels);
+
+  Picture picture;
+  pc::TimeNs next = 0;
+  EXPECT_TRUE(handOver.TakeUpTo(150, picture, next));
+  EXPECT_EQ(next, 200);
+  EXPECT_EQ(picture.image.pixels, second.pixels) << "the first two frames, not the third";
+  EXPECT_FALSE(handOver.TakeUpTo(199, picture, next));
+  picture.changed.clear();
+  EXPECT_TRUE(handOver.TakeUpTo(200, picture, next));
+  EXPECT_EQ(next, pc::kNever);
+  EXPECT_EQ(picture.image.pixels, third.pixels);
+  ASSERT_EQ(picture.changed.size(), 1u) << "only the third frame's change";
+  EXPECT_EQ(picture.changed[0].row, 300);
+  EXPECT_EQ(picture.changed[0].first, 40);
+  EXPECT_EQ(picture.changed[0].end, 48);
 }
 
 }  // namespace

@@ -433,7 +433,8 @@ TEST(Window, AKeyIsHeardSoon) {
       if (!error && (written.empty() || written.back().second != size)) {
         written.emplace_back(now, size);
       }
-      if (keyAt == 0 && keyAwaited && now - start > 1000 * kNsPerMillisecond) {
+      // Past the start, whose lead is longer.
+      if (keyAt == 0 && keyAwaited && now - start > 6000 * kNsPerMillisecond) {
         SDL_Event event{};
         event.type = SDL_KEYDOWN;
         event.key.keysym.sym = SDLK_F1;

@@ -59,6 +59,20 @@ std::string Spans(const VgaRenderer& renderer, int rows) {
   return out;
 }
 
+// The same as runs: "row:first-end,first-end".
+std::string Runs(const VgaRenderer& renderer, int rows) {
+  std::string out;
+  for (int y = 0; y < rows; ++y) {
+    std::string row;
+    for (const PixelRun& run : renderer.RowRuns(y)) {
+      row += (row.empty() ? "" : ",") + std::to_string(run.first) + '-' + std::to_string(run.end);
+    }
+    if (row.empty()) continue;
+    out += (out.empty() ? "" : " ") + std::to_string(y) + ':' + row;
+  }
+  return out;
+}
+
 TEST_F(Picture, APaletteChangeRedrawsOnlyTheColumnsShowingTheColour) {
   machine.video().SetMode(0x12);
   for (std::uint8_t i = 0; i < 16; ++i) vga.attribute().SetRegister(i, i);  // as the panel has it
@@ -95,8 +109,11 @@ TEST_F(Picture, WrittenMemoryRedrawsOnlyTheBytesThatChanged) {
   SetPixel(vga, 100, 20, 9);
   SetPixel(vga, 5, 21, 9);
   SetPixel(vga, 630, 21, 9);
+  SetPixel(vga, 21, 21, 9);   // two byte columns on: the same run
+  SetPixel(vga, 620, 21, 9);  // the byte column before the last: the same run
   const RgbImage& image = renderer.Render(vga);
   EXPECT_EQ(Spans(renderer, 480), "20:96-104 21:0-632");
+  EXPECT_EQ(Runs(renderer, 480), "20:96-104 21:0-24,616-632") << "far apart, apart";
   EXPECT_EQ(image.At(100, 20), DacToRgb(vga.dac().Entry(vga.attribute().DacIndex(9))));
   EXPECT_EQ(image.At(101, 20), 0u);
   // A pixel cleared and set again, as a trace redrawn where it was, changes nothing.
