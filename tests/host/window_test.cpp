@@ -164,7 +164,9 @@ TEST(Window, WithoutAnAudioDeviceThePlayGoesOnInRealTime) {
   const std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, 0);
   EXPECT_NE(errors.find("no audio device"), std::string::npos) << errors;
-  EXPECT_NEAR(seconds, 0.7, 0.15);
+  // The Beep's 0.7 s are waited for, not run through at offline speed; a busy host may only
+  // make it later.
+  EXPECT_GE(seconds, 0.55);
 }
 
 // --- Under a virtual X server ---
