@@ -260,6 +260,10 @@ class OutputMix {
   // with the direct groups' constant share.
   void CoupleFrames(std::int16_t* frames, std::size_t count, std::int32_t directLeft,
                     std::int32_t directRight);
+  // Its loop, built for more than one processor: called only from its own file, since not
+  // every compiler lets another file call a function built that way.
+  void CoupleFramesVectorised(std::int16_t* frames, std::size_t count, std::int32_t directLeft,
+                              std::int32_t directRight);
   void AddToGroups(const Source& source, std::int64_t delta);
 
   static constexpr std::size_t kHeld = 256;

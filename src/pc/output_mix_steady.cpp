@@ -158,9 +158,9 @@ bool OutputMix::OthersSteady(int other) const {
   return true;
 }
 
-ONDASCOPE_AVX2_CLONE void OutputMix::CoupleFrames(std::int16_t* frames, std::size_t count,
-                                                  std::int32_t directLeft,
-                                                  std::int32_t directRight) {
+ONDASCOPE_AVX2_CLONE void OutputMix::CoupleFramesVectorised(std::int16_t* frames, std::size_t count,
+                                                            std::int32_t directLeft,
+                                                            std::int32_t directRight) {
   // Four frames, left and right, in one register: eight 32-bit lanes, or eight 16-bit ones.
   using Lanes = std::int32_t __attribute__((vector_size(32)));
   using Levels = std::int16_t __attribute__((vector_size(16)));
@@ -242,6 +242,11 @@ ONDASCOPE_AVX2_CLONE void OutputMix::CoupleFrames(std::int16_t* frames, std::siz
     }
     n += static_cast<std::size_t>(many);
   }
+}
+
+void OutputMix::CoupleFrames(std::int16_t* frames, std::size_t count, std::int32_t directLeft,
+                             std::int32_t directRight) {
+  CoupleFramesVectorised(frames, count, directLeft, directRight);
 }
 
 std::size_t OutputMix::RunSteady(SourceId left, SourceId right, std::span<const TimeNs> times,
