@@ -246,30 +246,37 @@ void BeginBlock() {
   mixer.readPosition = mixer.currentBlock == OutputBlock::kB ? BlockBOffset() : 0;
 }
 
-void MixFrames(std::uint16_t first, std::uint16_t count) {
+namespace {
+
+// Each voice's scope slots for frames `first` to `first + count` of the block, cut to the
+// block: `work(voice, slot, end)`.
+template <typename Work>
+void ForEachVoiceSlots(std::uint16_t first, std::uint16_t count, Work work) {
   std::uint8_t* const scope = soundBuffer.scopeSource;
   if (scope == nullptr || first >= kMaxFramesPerBlock) return;
   count = std::min<std::uint16_t>(count, kMaxFramesPerBlock - first);
   for (int k = 0; k < 4; ++k) {
     std::uint8_t* const slot = scope + first * kScopeFrameBytes + 2 * k;
-    std::uint8_t* const end = slot + count * kScopeFrameBytes;
+    work(k, slot, slot + count * kScopeFrameBytes);
+  }
+}
+
+}  // namespace
+
+void MixFrames(std::uint16_t first, std::uint16_t count) {
+  ForEachVoiceSlots(first, count, [](int k, std::uint8_t* slot, std::uint8_t* end) {
     Voice& voice = voices[k];
     if (voice.sampleData == nullptr || sequencer.voiceEnabled[k] == 0) {
       ClearSlots(slot, end);
     } else {
       MixChannel(voice, slot, end);
     }
-  }
+  });
 }
 
 void SilenceFrames(std::uint16_t first, std::uint16_t count) {
-  std::uint8_t* const scope = soundBuffer.scopeSource;
-  if (scope == nullptr || first >= kMaxFramesPerBlock) return;
-  count = std::min<std::uint16_t>(count, kMaxFramesPerBlock - first);
-  for (int k = 0; k < 4; ++k) {
-    std::uint8_t* const slot = scope + first * kScopeFrameBytes + 2 * k;
-    ClearSlots(slot, slot + count * kScopeFrameBytes);
-  }
+  ForEachVoiceSlots(first, count,
+                    [](int, std::uint8_t* slot, std::uint8_t* end) { ClearSlots(slot, end); });
 }
 
 void MixBlock() {
