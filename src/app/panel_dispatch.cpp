@@ -18,6 +18,7 @@
 #include "gfx/mouse.h"
 #include "gfx/palette.h"
 #include "screens/configuration_dialog.h"
+#include "screens/dialog_parts.h"
 #include "screens/help_viewer.h"
 #include "screens/main_panel.h"
 #include "screens/message_boxes.h"

@@ -12,6 +12,7 @@
 #include "foundation/services.h"
 #include "foundation/settings.h"
 #include "gfx/mouse.h"
+#include "screens/dialog_parts.h"
 #include "screens/file_selector.h"
 #include "screens/main_panel.h"
 #include "visuals/display_pass.h"

@@ -23,10 +23,13 @@
 #include "gfx/mouse.h"
 #include "gfx/soft_cursor.h"
 #include "pc/program_interface.h"
+#include "screens/configuration_dialog.h"
 #include "screens/dialog_parts.h"
 #include "screens/file_selector.h"
 #include "screens/help_viewer.h"
 #include "screens/main_panel.h"
+#include "screens/mixer_dialog.h"
+#include "screens/play_device_dialog.h"
 #include "visuals/lights.h"
 #include "visuals/main_screen.h"
 #include "visuals/scope_buffer.h"
@@ -122,7 +125,11 @@ void ResetPanelRecords() {
   InitButtonToolkit();
   InitSliders();
   InitChoiceLists();
-  InitDialogs();
+  InitDialogParts();
+  InitPlayDeviceDialog();
+  InitConfigurationDialog();
+  InitMixerDialog();
+  InitHelpViewer();
   InitSpectrum();
   InitLights();
   SetSelectorColours(4, 5, 7, 5, 4);
