@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/file_list.h"
+#include "app/transport_commands.h"
 #include "engine/line_in.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
@@ -101,4 +102,5 @@ void LoadDroppedFiles() {
   }
   MaskFollows(paths.front());
   ListFiles(paths);
+  if (fileList.count > 0) NextFile();
 }

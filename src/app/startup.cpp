@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "app/selector_loading.h"
 #include "app/startup.h"
+#include "app/transport_commands.h"
 #include "engine/device_table.h"
 #include "engine/line_in.h"
 #include "engine/module.h"
@@ -80,6 +81,12 @@ void ApplyStartRequest() {
   }
   if (startRequest.mixingRate) settings.mixingRate = *startRequest.mixingRate;
   ApplyOptionRequest(startRequest.options);
+}
+
+// The list from the command line, then the first of its files that loads is played.
+void BuildFileList() {
+  ListCommandLine(true);
+  if (fileList.count > 0) NextFile();
 }
 
 // The screen the program runs on: the 640 × 480 16-colour mode and the mouse (a missing
