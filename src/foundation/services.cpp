@@ -218,8 +218,8 @@ void EndProgram(std::uint8_t exitCode) {
 }
 
 void AddExitStep(void (*step)()) {
-  auto* const end = exitSteps.begin() + exitStepCount;
-  auto* const found = std::find(exitSteps.begin(), end, step);
+  const auto end = exitSteps.begin() + exitStepCount;
+  const auto found = std::find(exitSteps.begin(), end, step);
   if (found != end) {
     std::rotate(found, found + 1, end);
     return;
