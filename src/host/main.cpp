@@ -1,5 +1,5 @@
 #include "host/built_in_program_file.h"
-#include "host/command_line.h"
+#include "host/command_line/command_line.h"
 
 int main(int argc, char** argv) {
   host::Invocation invocation = host::TakeCommandLine(argc, argv);
