@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "host/command_line/line_in_option.h"
 #include "host/command_line/play_options.h"
 #include "host/command_line/usage.h"
 #include "host/machine/child_process.h"
-#include "host/media/wav_line_input.h"
 #include "host/video/video_format.h"
 #include "pc/cpu_presets.h"
 

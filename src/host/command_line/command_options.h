@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/command_line/command_line.h"
+#include "host/command_line/invocation.h"
 
 namespace host {
 

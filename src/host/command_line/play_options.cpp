@@ -64,20 +64,4 @@ void SayDeviceRefused(std::uint8_t device, std::ostream& errors) {
          << "\" (see --card); playing on the PC speaker instead\n";
 }
 
-bool TapSet::Start(pc::Machine& machine, const SoundOptions& options, std::string& error) {
-  for (const auto& [name, path] : options.taps) {
-    auto tap = TapRecording::Start(machine.outputMix(), name, path, error);
-    if (!tap) return false;
-    taps_.push_back(std::move(tap));
-  }
-  return true;
-}
-
-bool TapSet::Finish(std::string& error) {
-  bool ok = true;
-  for (auto& tap : taps_) ok = tap->Finish(error) && ok;
-  taps_.clear();
-  return ok;
-}
-
 }  // namespace host

@@ -9,9 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "host/machine/machine_setup.h"
-#include "host/media/sound_recording.h"
-
 namespace host {
 
 // The `PlayDevice` a command-line name stands for: sb, sb20, sbpro, sb16mono, sb16stereo, lpt,
@@ -37,15 +34,5 @@ struct SoundOptions {
 // instead. Call it once detection has run.
 void RefuseUnavailableDevice(SoundOptions& options, std::ostream& errors);
 void SayDeviceRefused(std::uint8_t device, std::ostream& errors);
-
-// The requested taps while a machine runs. Start fails (with the reason) on an unknown name.
-class TapSet {
- public:
-  bool Start(pc::Machine& machine, const SoundOptions& options, std::string& error);
-  bool Finish(std::string& error);
-
- private:
-  std::vector<std::unique_ptr<TapRecording>> taps_;
-};
 
 }  // namespace host

@@ -165,4 +165,22 @@ bool TapRecording::Finish(std::string& error) {
   return true;
 }
 
+bool TapSet::Start(pc::Machine& machine,
+                   const std::vector<std::pair<std::string, std::filesystem::path>>& taps,
+                   std::string& error) {
+  for (const auto& [name, path] : taps) {
+    auto tap = TapRecording::Start(machine.outputMix(), name, path, error);
+    if (!tap) return false;
+    taps_.push_back(std::move(tap));
+  }
+  return true;
+}
+
+bool TapSet::Finish(std::string& error) {
+  bool ok = true;
+  for (auto& tap : taps_) ok = tap->Finish(error) && ok;
+  taps_.clear();
+  return ok;
+}
+
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/media/wav_writer.h"
@@ -82,6 +83,19 @@ class TapRecording {
   int bitsPerSample_ = 0;
   pc::TimeNs lastTime_ = -1;
   bool finished_ = false;
+};
+
+// The requested taps (device name, WAV file) while a machine runs. Start fails (with the reason)
+// on an unknown name.
+class TapSet {
+ public:
+  bool Start(pc::Machine& machine,
+             const std::vector<std::pair<std::string, std::filesystem::path>>& taps,
+             std::string& error);
+  bool Finish(std::string& error);
+
+ private:
+  std::vector<std::unique_ptr<TapRecording>> taps_;
 };
 
 }  // namespace host

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <deque>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -266,43 +264,6 @@ int RunScript(const MachineSetup& setup, const std::vector<ScriptCommand>& comma
     }
   }
   return run.Failed() ? 1 : exitCode;
-}
-
-namespace {
-bool ReadScript(const std::filesystem::path& script, std::string& text) {
-  std::ifstream file(script, std::ios::binary);
-  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  std::error_code ignored;
-  return file.is_open() && !file.bad() && !std::filesystem::is_directory(script, ignored);
-}
-}  // namespace
-
-std::optional<std::vector<ScriptCommand>> LoadScript(const std::filesystem::path& script) {
-  std::string text;
-  if (!ReadScript(script, text)) {
-    std::cerr << "ondascope: cannot read the script " << script.string() << '\n';
-    return std::nullopt;
-  }
-  std::vector<ScriptCommand> commands;
-  std::string error;
-  if (!ParseScript(text, commands, error)) {
-    std::cerr << "ondascope: " << script.string() << ", " << error << '\n';
-    return std::nullopt;
-  }
-  return commands;
-}
-
-pc::TimeNs ScriptLength(const std::vector<ScriptCommand>& commands) {
-  TimeNs length = 0;
-  for (const ScriptCommand& command : commands) length = std::max(length, command.time);
-  return length;
-}
-
-int RunScriptFile(const MachineSetup& setup, const std::filesystem::path& script,
-                  const ScriptRunOptions& options) {
-  const auto commands = LoadScript(script);
-  if (!commands) return 2;
-  return RunScript(setup, *commands, options);
 }
 
 }  // namespace host

@@ -33,15 +33,4 @@ struct ScriptRunOptions {
 int RunScript(const MachineSetup& setup, const std::vector<ScriptCommand>& commands,
               const ScriptRunOptions& options = {});
 
-// The same from a script file; a file that cannot be read or a malformed line is reported on
-// standard error before anything runs, with exit code 2.
-int RunScriptFile(const MachineSetup& setup, const std::filesystem::path& script,
-                  const ScriptRunOptions& options = {});
-
-// A script file's commands, read once (it may be a pipe); a file that cannot be read or a
-// malformed line is reported on standard error, and the answer is empty.
-std::optional<std::vector<ScriptCommand>> LoadScript(const std::filesystem::path& script);
-// The machine time of the last command, or 0.
-pc::TimeNs ScriptLength(const std::vector<ScriptCommand>& commands);
-
 }  // namespace host

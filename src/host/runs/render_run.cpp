@@ -12,11 +12,11 @@
 #include "engine/song_scan.h"
 #include "foundation/settings.h"
 #include "host/media/sound_recording.h"
+#include "host/offline/recorded_run.h"
 #include "host/reports/exit_codes.h"
 #include "host/reports/file_arguments.h"
 #include "host/reports/load_outcome.h"
 #include "host/reports/module_notes.h"
-#include "host/video/video_recording.h"
 
 namespace host {
 
@@ -76,84 +76,6 @@ bool PlayToTheEnd(pc::Machine& machine, MixRecording& recording, pc::TimeNs end)
     }
   }
   return true;
-}
-
-struct RecordingFailed {
-  std::string reason;
-};
-
-// Completes every output of a run; false when any failed, `errors` then holds a line for each.
-bool FinishAll(MixRecording& recording, TapSet& taps, VideoRecording* video, std::string& errors) {
-  bool ok = true;
-  std::string error;
-  const auto finished = [&](bool done) {
-    if (!done) errors += "ondascope: " + error + "\n";
-    ok = ok && done;
-  };
-  finished(recording.Finish(error));
-  finished(taps.Finish(error));
-  if (video != nullptr) finished(video->Finish(error));
-  return ok;
-}
-
-// The mix's file when the run did not start after all: an empty WAV would pass for a result.
-void RemoveUnstarted(const std::filesystem::path& output) {
-  std::error_code ignored;
-  if (!output.empty()) std::filesystem::remove(output, ignored);
-}
-
-// A run with the speakers recorded into the WAV, the taps and the video that `render` asks
-// for, from the program's start to the end of the run; `length` (0 unknown) for the progress.
-int RunRecorded(const std::function<int(const ScriptRunOptions&)>& runScript,
-                ScriptRunOptions options, const RenderOptions& render, pc::TimeNs length) {
-  std::unique_ptr<MixRecording> recording;
-  std::unique_ptr<VideoRecording> video;
-  TapSet taps;
-  std::string error;
-  bool written = true;
-  options.prepare = [&](pc::Machine& machine) {
-    recording = MixRecording::Start(machine, render.output, error);
-    if (!recording) throw RecordingFailed{error};
-    if (!taps.Start(machine, render.sound, error)) {
-      recording.reset();
-      taps = TapSet{};
-      RemoveUnstarted(render.output);
-      throw RecordingFailed{"--tap: " + error};
-    }
-    if (render.video.empty()) return;
-    video =
-        VideoRecording::Start(machine, render.video, *FindVideoFormat(render.video), length, error);
-    if (!video) {
-      recording.reset();
-      taps = TapSet{};
-      RemoveUnstarted(render.output);
-      throw RecordingFailed{"--video: " + error};
-    }
-    recording->SetListener(
-        [&video](std::span<const std::int16_t> frames) { video->AddSound(frames); });
-  };
-  options.timeAdvanced = [&](pc::Machine&, pc::TimeNs) {
-    if (recording) recording->Pump();
-  };
-  // The recordings hold on to the machine's speakers and timers: they end before it does.
-  options.finished = [&](pc::Machine&) {
-    // Each output is completed even when another has failed: one full disk loses no other file.
-    written = FinishAll(*recording, taps, video.get(), error);
-    video.reset();
-    recording.reset();
-  };
-  int exitCode = 1;
-  try {
-    exitCode = runScript(options);
-  } catch (const RecordingFailed& failed) {
-    std::cerr << "ondascope: " << failed.reason << '\n';
-    return 1;
-  }
-  if (!written) {
-    std::cerr << error;
-    return 1;
-  }
-  return exitCode;
 }
 
 }  // namespace
@@ -253,9 +175,11 @@ int RunPanelRecording(MachineSetup setup, const RenderOptions& options) {
       return started && lastSong && (sequencer.songEnded != 0 || !playing || WentRound(false));
     };
   }
-  const int exitCode = RunRecorded(
-      [&](const ScriptRunOptions& recorded) { return RunScript(setup, commands, recorded); }, run,
-      options, options.duration.value_or(0));
+  Recordings recordings;
+  recordings.wav = options.output;
+  recordings.taps = options.sound.taps;
+  recordings.video = options.video;
+  const int exitCode = RunRecorded(setup, commands, run, recordings, options.duration.value_or(0));
   return WorseExitCode(exitCode, screened.exitCode);
 }
 
@@ -326,7 +250,7 @@ class SongRun {
       std::cerr << "ondascope: " << error << '\n';
       return false;
     }
-    if (!taps_.Start(machine_, options_.sound, error)) {
+    if (!taps_.Start(machine_, options_.sound.taps, error)) {
       std::cerr << "ondascope: --tap: " << error << '\n';
       recording_.reset();
       RemoveUnstarted(options_.output);
@@ -381,15 +305,6 @@ int RunRender(const MachineSetup& given, const RenderOptions& options) {
     // The engine stopped the program (no memory for its buffer).
     return exit.code;
   }
-}
-
-int RunScriptRecording(const MachineSetup& setup, const std::filesystem::path& script,
-                       ScriptRunOptions options, const RenderOptions& render) {
-  const auto commands = LoadScript(script);
-  if (!commands) return 2;
-  return RunRecorded(
-      [&](const ScriptRunOptions& recorded) { return RunScript(setup, *commands, recorded); },
-      std::move(options), render, ScriptLength(*commands));
 }
 
 }  // namespace host

@@ -7,7 +7,6 @@
 #include "app/program.h"
 #include "host/command_line/play_options.h"
 #include "host/machine/machine_setup.h"
-#include "host/offline/script_player.h"
 #include "pc/virtual_time.h"
 
 namespace host {
@@ -27,13 +26,6 @@ struct RenderOptions {
 // when the file cannot be opened, `--defective skip` drops it, or a WAV cannot be written. With a
 // video, the whole program runs instead, showing the panel as the song plays, and quits at the end.
 int RunRender(const MachineSetup& setup, const RenderOptions& options);
-
-// A scripted run (script_player.h) with the speakers recorded into `render.output` from the
-// program's start to the end of the run, the taps of `render.sound` beside them, and the
-// screen with the speakers into `render.video`. The duration is the script's. Answers the
-// run's exit code, or 1 when a file cannot be written.
-int RunScriptRecording(const MachineSetup& setup, const std::filesystem::path& script,
-                       ScriptRunOptions options, const RenderOptions& render);
 
 // Where the demo song may lie, in order: beside the program (the build's own folder), then in
 // the installed data folder ../share/ondascope.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/audio/capture_line_input.h"
+#include "host/command_line/line_in_option.h"
 #include "host/media/wav_line_input.h"
 #include "support/temp_dir.h"
 
