@@ -12,7 +12,7 @@
 #include "host/drop_outs.h"
 #include "host/resampler.h"
 #include "host/spsc_ring.h"
-#include "pc/virtual_time.h"
+#include "pc/board/virtual_time.h"
 
 namespace host {
 

@@ -8,7 +8,7 @@
 
 #include "host/resampler.h"
 #include "host/spsc_ring.h"
-#include "pc/line_input.h"
+#include "pc/sound/blaster/line_input.h"
 
 namespace host {
 

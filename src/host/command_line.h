@@ -6,7 +6,7 @@
 #include "app/program.h"
 #include "host/machine_setup.h"
 #include "host/play_options.h"
-#include "pc/virtual_time.h"
+#include "pc/board/virtual_time.h"
 
 namespace host {
 

@@ -10,7 +10,7 @@
 #include "host/usage.h"
 #include "host/video_format.h"
 #include "host/wav_line_input.h"
-#include "pc/cpu_presets.h"
+#include "pc/board/cpu_presets.h"
 
 namespace host {
 

@@ -5,7 +5,7 @@
 
 #include "host/frame_clock.h"
 #include "host/playable_paths.h"
-#include "pc/keyboard.h"
+#include "pc/chips/keyboard.h"
 
 namespace host {
 

@@ -9,7 +9,7 @@
 #include "host/pointer_sync.h"
 #include "host/realtime_pacer.h"
 #include "pc/machine.h"
-#include "pc/vga_render.h"
+#include "pc/video/vga_render.h"
 
 namespace host {
 

@@ -8,7 +8,7 @@
 #include "host/machine_setup.h"
 #include "host/play_options.h"
 #include "host/script_runner.h"
-#include "pc/virtual_time.h"
+#include "pc/board/virtual_time.h"
 
 namespace host {
 

@@ -12,7 +12,7 @@
 #include "host/output_probe.h"
 #include "host/playable_paths.h"
 #include "host/png_writer.h"
-#include "pc/keyboard.h"
+#include "pc/chips/keyboard.h"
 
 namespace host {
 

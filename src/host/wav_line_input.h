@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/machine_setup.h"
-#include "pc/line_input.h"
+#include "pc/sound/blaster/line_input.h"
 
 namespace host {
 

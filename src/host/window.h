@@ -9,7 +9,7 @@
 
 #include "host/input_mapping.h"
 #include "host/picture_hand_over.h"
-#include "pc/vga.h"
+#include "pc/video/vga.h"
 
 namespace host {
 

@@ -18,8 +18,8 @@
 #include "foundation/settings.h"
 #include "gfx/mouse.h"
 #include "gfx/virtual_screen.h"
-#include "pc/bios.h"
-#include "pc/vga_pixels.h"
+#include "pc/bios/bios.h"
+#include "pc/video/vga_pixels.h"
 #include "screens/main_panel.h"
 #include "support/player.h"
 

@@ -15,7 +15,7 @@
 #include "host/built_in_program_file.h"
 #include "host/script_parser.h"
 #include "host/script_runner.h"
-#include "pc/vga_render.h"
+#include "pc/video/vga_render.h"
 #include "support/config_file.h"
 #include "support/mod_file.h"
 #include "support/png_reader.h"
