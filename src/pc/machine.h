@@ -69,7 +69,7 @@ struct MachineStuck {
 // services; interrupts are delivered only at those calls (delivery points), never in between.
 class Machine {
  public:
-  static constexpr TimeNs kPortAccessNs = kNsPerMicrosecond;
+  static constexpr TimeNs kPortAccessNs = pc::kPortAccessNs;
 
   explicit Machine(MachineOptions options = {});
   ~Machine();
@@ -157,6 +157,34 @@ class Machine {
   int Run(const std::function<void()>& programMain);
 
  private:
+  // What the BIOS, DOS and the mouse driver see of the machine: the processor that runs them,
+  // the chips, and for DOS the BIOS's keys and ticks and the text screen.
+  class Platform final : public DosPlatform {
+   public:
+    explicit Platform(Machine& machine) : machine_(machine) {}
+    void Out(std::uint16_t port, std::uint8_t value) override { machine_.Out(port, value); }
+    void CallInterrupt(std::uint8_t vector) override { machine_.CallInterrupt(vector); }
+    void Halt() override { machine_.Halt(); }
+    void ServicePoint() override { machine_.ServicePoint(); }
+    bool InterruptsEnabled() const override { return machine_.InterruptsEnabled(); }
+    void RunAsInterrupt(const std::function<void()>& code) override {
+      machine_.RunAsInterrupt(code);
+    }
+    Clock& clock() override { return machine_.clock_; }
+    Memory& memory() override { return machine_.memory_; }
+    VectorTable& vectors() override { return machine_.vectors_; }
+    Cmos& cmos() override { return machine_.cmos_; }
+    Keyboard& keyboard() override { return machine_.keyboard_; }
+    std::uint16_t ReadKey() override { return machine_.bios_.ReadKey(); }
+    std::uint32_t Ticks() const override { return machine_.bios_.Ticks(); }
+    void SetTicks(std::uint32_t ticks) override { machine_.bios_.SetTicks(ticks); }
+    void WriteText(std::string_view text) override { machine_.video_.WriteText(text); }
+    void ClearScreen() override { machine_.video_.ClearScreen(); }
+
+   private:
+    Machine& machine_;
+  };
+
   void DeliveryPoint(bool hostInput) {
     scheduler_.RunDue(clock_.Now(), hostInput);
     if (interruptsEnabled_ && pic_.AnyRequest()) DispatchInterrupts();
@@ -165,6 +193,7 @@ class Machine {
   TimeNs PortAccessNs() const { return cpuCostModel_ ? costs_.portAccessNs : kPortAccessNs; }
 
   MachineOptions options_;
+  Platform platform_{*this};
   Clock clock_;
   Scheduler scheduler_;
   PortBus ports_;
@@ -176,8 +205,8 @@ class Machine {
   Keyboard keyboard_{memory_};
   VideoBios video_{memory_};
   Vga vga_{ports_, clock_, memory_};
-  Bios bios_{*this};
-  Dos dos_;
+  Bios bios_{platform_, memory_, vectors_, cmos_, keyboard_};
+  Dos dos_{platform_, options_.poolBytes};
   // Sound: the speakers first, so that they outlive the devices feeding them.
   OutputMix outputMix_;
   LptDac lpt1Dac_{outputMix_, OutputMix::Pan::kLeft, "lpt1"};
@@ -191,7 +220,7 @@ class Machine {
   std::unique_ptr<SoundBlaster> soundBlaster_;
   // With a card, how it is wired beside the printer port's DACs when played as a DAC.
   std::unique_ptr<CardLptPair> cardLptPair_;
-  MouseDriver mouse_{*this};
+  MouseDriver mouse_{platform_, clock_, scheduler_, video_};
   Pacer* pacer_ = nullptr;
   bool interruptsEnabled_ = true;
   bool cpuCostModel_ = false;

@@ -4,10 +4,12 @@
 #include <optional>
 
 #include "pc/board/memory.h"
+#include "pc/board/processor.h"
+#include "pc/board/vector_table.h"
+#include "pc/chips/cmos.h"
+#include "pc/chips/keyboard.h"
 
 namespace pc {
-
-class Machine;
 
 // The system BIOS: the timer interrupt that counts the tick word pair at 0040:006C, the user
 // timer hook (1Ch), the keyboard services (16h), line 9's hand-over to line 2's vector (71h to
@@ -18,7 +20,7 @@ class Bios {
   static constexpr FarPtr kTimerHandler{0xFEA5, 0xF000};
   static constexpr FarPtr kLine9Redirect{0x0100, 0xF000};
 
-  explicit Bios(Machine& machine);
+  Bios(Processor& cpu, Memory& memory, VectorTable& vectors, Cmos& cmos, Keyboard& keyboard);
 
   // Power-on: vectors, data area, the tick count from the real-time clock.
   void Boot();
@@ -33,7 +35,11 @@ class Bios {
 
  private:
   void TimerInterrupt();
-  Machine& machine_;
+  Processor& cpu_;
+  Memory& memory_;
+  VectorTable& vectors_;
+  Cmos& cmos_;
+  Keyboard& keyboard_;
 };
 
 }  // namespace pc

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "pc/machine.h"
-
 namespace pc {
 
 namespace {
@@ -22,20 +20,22 @@ std::uint16_t PressBit(MouseDriver::Button button) {
 }
 }  // namespace
 
-MouseDriver::MouseDriver(Machine& machine)
-    : machine_(machine),
-      timer_(machine.scheduler().Add("mouse", Scheduler::Kind::kHostInput,
-                                     [this](TimeNs) { OnTimer(); })) {}
+MouseDriver::MouseDriver(Processor& cpu, Clock& clock, Scheduler& scheduler, const VideoBios& video)
+    : cpu_(cpu),
+      clock_(clock),
+      scheduler_(scheduler),
+      video_(video),
+      timer_(scheduler.Add("mouse", Scheduler::Kind::kHostInput, [this](TimeNs) { OnTimer(); })) {}
 
 MouseDriver::~MouseDriver() {
-  machine_.scheduler().Remove(timer_);
+  scheduler_.Remove(timer_);
 }
 
 std::uint16_t MouseDriver::Reset(std::uint16_t* buttonCount) {
   if (buttonCount != nullptr) *buttonCount = installed_ ? kButtonCount : 0;
   if (!installed_) return 0;
   // The range and the centre follow the video mode, as the driver finds it in the BIOS.
-  const std::uint8_t mode = machine_.video().Mode();
+  const std::uint8_t mode = video_.Mode();
   const bool tall = mode == 0x11 || mode == 0x12;
   range_ = Range{0, 639, 0, static_cast<std::int16_t>(tall ? 479 : 199)};
   x_ = 320;
@@ -107,7 +107,7 @@ void MouseDriver::ClampPosition() {
 }
 
 bool MouseDriver::CanInterrupt() const {
-  return machine_.InterruptsEnabled() && !inHandler_;
+  return cpu_.InterruptsEnabled() && !inHandler_;
 }
 
 void MouseDriver::Queue(TimeNs at, const Input& input) {
@@ -119,20 +119,20 @@ void MouseDriver::Queue(TimeNs at, const Input& input) {
 
 bool MouseDriver::TakesInputNow() const {
   if (!installed_) return true;
-  const bool earlierWaiting = !queue_.empty() && queue_.front().at <= machine_.clock().Now();
+  const bool earlierWaiting = !queue_.empty() && queue_.front().at <= clock_.Now();
   return CanInterrupt() && !earlierWaiting;
 }
 
 void MouseDriver::Deliver(const Input& input) {
   if (!TakesInputNow()) {
-    Queue(machine_.clock().Now(), input);
+    Queue(clock_.Now(), input);
     return;
   }
   Apply(input);
 }
 
 void MouseDriver::OnTimer() {
-  const TimeNs now = machine_.clock().Now();
+  const TimeNs now = clock_.Now();
   while (!queue_.empty() && queue_.front().at <= now && CanInterrupt()) {
     const Input input = queue_.front().input;
     queue_.pop_front();
@@ -143,15 +143,15 @@ void MouseDriver::OnTimer() {
 
 void MouseDriver::ArmForNext() {
   if (queue_.empty()) {
-    machine_.scheduler().Disarm(timer_);
+    scheduler_.Disarm(timer_);
     return;
   }
-  const TimeNs now = machine_.clock().Now();
+  const TimeNs now = clock_.Now();
   TimeNs due = queue_.front().at;
   // Input that has to wait for the interrupt to be let in is tried again at the next delivery
   // point; arming it for now would run the timer again at once, for ever.
-  if (due <= now && !CanInterrupt()) due = now + Machine::kPortAccessNs;
-  machine_.scheduler().Arm(timer_, due);
+  if (due <= now && !CanInterrupt()) due = now + kPortAccessNs;
+  scheduler_.Arm(timer_, due);
 }
 
 void MouseDriver::Apply(const Input& input) {
@@ -198,7 +198,7 @@ void MouseDriver::Apply(const Input& input) {
     ~Busy() { flag = false; }
   } busy{inHandler_};
   const EventHandler handler = handler_;
-  machine_.RunAsInterrupt([&] { handler(asked, buttons_, x_, y_); });
+  cpu_.RunAsInterrupt([&] { handler(asked, buttons_, x_, y_); });
 }
 
 }  // namespace pc

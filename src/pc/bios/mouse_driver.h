@@ -7,12 +7,12 @@
 #include <utility>
 #include "pc/program_types.h"
 
+#include "pc/board/processor.h"
 #include "pc/board/scheduler.h"
 #include "pc/board/virtual_time.h"
+#include "pc/video/video_bios.h"
 
 namespace pc {
-
-class Machine;
 
 // The mouse driver's services (interrupt 33h) and the mouse behind them. The host feeds it
 // pointer movement and button changes; the driver turns them into a position inside its range
@@ -57,7 +57,7 @@ class MouseDriver {
     static Input Release(Button b) { return Input{Kind::kButton, 0, 0, b, false}; }
   };
 
-  explicit MouseDriver(Machine& machine);
+  MouseDriver(Processor& cpu, Clock& clock, Scheduler& scheduler, const VideoBios& video);
   ~MouseDriver();
   MouseDriver(const MouseDriver&) = delete;
   MouseDriver& operator=(const MouseDriver&) = delete;
@@ -112,7 +112,10 @@ class MouseDriver {
     if (placed_) placed_();
   }
 
-  Machine& machine_;
+  Processor& cpu_;
+  Clock& clock_;
+  Scheduler& scheduler_;
+  const VideoBios& video_;
   Scheduler::TimerId timer_;
   bool installed_ = true;
   std::int16_t x_ = 0;

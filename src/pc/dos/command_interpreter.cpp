@@ -1,7 +1,6 @@
 #include "pc/dos/command_interpreter.h"
 
 #include "pc/dos/files/dos_names.h"
-#include "pc/machine.h"
 
 namespace pc {
 
@@ -20,11 +19,12 @@ std::string_view TrimSpaces(std::string_view text) {
 
 }  // namespace
 
-CommandInterpreter::CommandInterpreter(Machine& machine, ExecContext& context)
-    : machine_(machine), context_(context) {}
+CommandInterpreter::CommandInterpreter(DosPlatform& platform, DosFileSystem& files,
+                                       DosMemory& memory, DosExec& exec, ExecContext& context)
+    : platform_(platform), files_(files), memory_(memory), exec_(exec), context_(context) {}
 
 void CommandInterpreter::Write(std::string_view text) {
-  machine_.video().WriteText(text);
+  platform_.WriteText(text);
 }
 
 void CommandInterpreter::WriteLine(std::string_view text) {
@@ -33,7 +33,7 @@ void CommandInterpreter::WriteLine(std::string_view text) {
 }
 
 std::string CommandInterpreter::CurrentPath() const {
-  DosFileSystem& files = machine_.dos().files();
+  DosFileSystem& files = files_;
   std::string directory;
   files.CurrentDirectory(0, directory);
   return std::string(1, static_cast<char>('A' + files.CurrentDrive())) + ":\\" + directory;
@@ -52,7 +52,7 @@ std::string CommandInterpreter::Prompt() const {
         out += CurrentPath();
         break;
       case 'N':
-        out += static_cast<char>('A' + machine_.dos().files().CurrentDrive());
+        out += static_cast<char>('A' + files_.CurrentDrive());
         break;
       case 'G':
         out += '>';
@@ -74,7 +74,7 @@ std::string CommandInterpreter::Prompt() const {
 std::string CommandInterpreter::ReadLine() {
   std::string line;
   for (;;) {
-    const std::uint16_t key = machine_.bios().ReadKey();
+    const std::uint16_t key = platform_.ReadKey();
     const auto character = static_cast<std::uint8_t>(key);
     if (character == kEnter) {
       Write("\r\n");

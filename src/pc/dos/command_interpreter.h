@@ -5,10 +5,11 @@
 #include <string_view>
 
 #include "pc/dos/dos_exec.h"
+#include "pc/dos/dos_memory.h"
+#include "pc/dos/dos_platform.h"
+#include "pc/dos/files/dos_file_system.h"
 
 namespace pc {
-
-class Machine;
 
 // The machine's command interpreter (its COMSPEC): a prompt with the current drive and folder on
 // the text screen, keys read through the BIOS (its waits are Halt(), so interrupts and the
@@ -19,7 +20,8 @@ class CommandInterpreter {
  public:
   static constexpr std::size_t kLineLimit = 126;
 
-  CommandInterpreter(Machine& machine, ExecContext& context);
+  CommandInterpreter(DosPlatform& platform, DosFileSystem& files, DosMemory& memory, DosExec& exec,
+                     ExecContext& context);
 
   // Until EXIT; with "/C COMMAND" as its tail, runs that one command. Answers the return code.
   std::uint8_t Run();
@@ -47,7 +49,10 @@ class CommandInterpreter {
   // The program named by `word`, with .COM and .EXE tried and PATH searched; false when none.
   bool RunProgram(std::string_view word, std::string_view arguments);
 
-  Machine& machine_;
+  DosPlatform& platform_;
+  DosFileSystem& files_;
+  DosMemory& memory_;
+  DosExec& exec_;
   ExecContext& context_;
   bool exit_ = false;
 };

@@ -5,7 +5,6 @@
 
 #include "pc/dos/command_interpreter.h"
 #include "pc/dos/files/dos_names.h"
-#include "pc/machine.h"
 
 namespace pc {
 
@@ -39,7 +38,7 @@ bool HasWildcards(std::string_view text) {
 }  // namespace
 
 void CommandInterpreter::Directory(std::string_view arguments) {
-  DosFileSystem& files = machine_.dos().files();
+  DosFileSystem& files = files_;
   std::string pattern(arguments.empty() ? "*.*" : arguments);
   std::string full;
   if (!HasWildcards(pattern) && files.FullPath(pattern, full).ok() && files.IsFolder(full)) {
@@ -87,7 +86,7 @@ void CommandInterpreter::Directory(std::string_view arguments) {
 }
 
 void CommandInterpreter::ChangeDirectory(std::string_view arguments) {
-  DosFileSystem& files = machine_.dos().files();
+  DosFileSystem& files = files_;
   if (arguments.empty()) return WriteLine(CurrentPath());
   if (arguments.size() == 2 && arguments[1] == ':') {
     std::string full;
@@ -100,7 +99,7 @@ void CommandInterpreter::ChangeDirectory(std::string_view arguments) {
 }
 
 void CommandInterpreter::ChangeDrive(char letter) {
-  DosFileSystem& files = machine_.dos().files();
+  DosFileSystem& files = files_;
   const auto drive = static_cast<std::uint8_t>(letter - 'A');
   if (drive >= files.DriveCount()) return WriteLine("Invalid drive");
   DosFindData probe;
@@ -112,7 +111,7 @@ void CommandInterpreter::ChangeDrive(char letter) {
 }
 
 void CommandInterpreter::TypeFile(std::string_view arguments) {
-  DosFileSystem& files = machine_.dos().files();
+  DosFileSystem& files = files_;
   if (arguments.empty()) return WriteLine("Required parameter missing");
   if (HasWildcards(arguments)) return WriteLine("Invalid filename or file not found");
   const DosResult opened = files.Open(arguments, 0);
@@ -138,13 +137,13 @@ void CommandInterpreter::TypeFile(std::string_view arguments) {
     }
     Write(text);
     // Each block is a delivery point, so the music goes on through a long file.
-    machine_.ServicePoint();
+    platform_.ServicePoint();
   }
   files.Close(handle);
 }
 
 void CommandInterpreter::ClearScreen() {
-  machine_.video().ClearScreen();
+  platform_.ClearScreen();
 }
 
 void CommandInterpreter::Version() {
@@ -153,7 +152,7 @@ void CommandInterpreter::Version() {
 }
 
 void CommandInterpreter::Memory() {
-  const DosMemory& memory = machine_.dos().memory();
+  const DosMemory& memory = memory_;
   const std::size_t total = memory.TotalBytes();
   const std::size_t free = memory.FreeAboveProgramBlock();
   WriteLine();
@@ -201,7 +200,7 @@ void CommandInterpreter::Help() {
 }
 
 bool CommandInterpreter::RunProgram(std::string_view word, std::string_view arguments) {
-  DosExec& exec = machine_.dos().exec();
+  DosExec& exec = exec_;
   const std::string name(word);
   const std::size_t lastSeparator = name.find_last_of("\\:");
   const std::string last =

@@ -1,7 +1,7 @@
 #include "pc/dos/dos.h"
 
+#include "pc/chips/pit.h"
 #include "pc/dos/command_interpreter.h"
-#include "pc/machine.h"
 #include "pc/program_types.h"
 
 namespace pc {
@@ -17,12 +17,12 @@ int DaysIn(int year, int month) {
 constexpr std::int64_t kHundredthsPerTickNumerator = 6553600;  // 65536 PIT clocks × 100
 }  // namespace
 
-Dos::Dos(Machine& machine, std::size_t poolBytes)
-    : machine_(machine), memory_(poolBytes), exec_(machine) {
-  const DateTime now = machine_.cmos().Now();
+Dos::Dos(DosPlatform& platform, std::size_t poolBytes)
+    : platform_(platform), memory_(poolBytes), exec_(platform, files_, memory_) {
+  const DateTime now = platform_.cmos().Now();
   date_ = DosDate{now.year, now.month, now.day};
-  exec_.AddBuiltIn(kCommandInterpreterPath, [](Machine& on, ExecContext& context) {
-    return CommandInterpreter(on, context).Run();
+  exec_.AddBuiltIn(kCommandInterpreterPath, [this](ExecContext& context) {
+    return CommandInterpreter(platform_, files_, memory_, exec_, context).Run();
   });
   environment_.Set("COMSPEC", kCommandInterpreterPath);
   environment_.Set("PROMPT", "$P$G");
@@ -41,13 +41,13 @@ void Dos::ReplaceEnvironment(const std::vector<std::string>& entries) {
 }
 
 void Dos::WriteEnvironmentBlock() {
-  Memory& memory = machine_.memory();
+  Memory& memory = platform_.memory();
   environment_.WriteBlock(memory, kEnvironmentSegment);
   memory.Write16(DosMemory::kPspSegment * 16u + kPspEnvironmentWord, kEnvironmentSegment);
 }
 
 void Dos::WriteConsole(std::string_view text) {
-  machine_.video().WriteText(text);
+  platform_.WriteText(text);
 }
 
 std::uint8_t Dos::ReadCharacter() {
@@ -56,7 +56,7 @@ std::uint8_t Dos::ReadCharacter() {
     pendingScanCode_.reset();
     return scan;
   }
-  const std::uint16_t key = machine_.bios().ReadKey();
+  const std::uint16_t key = platform_.ReadKey();
   const auto character = static_cast<std::uint8_t>(key);
   if (character == 0 || character == 0xE0) {
     pendingScanCode_ = static_cast<std::uint8_t>(key >> 8);
@@ -66,19 +66,19 @@ std::uint8_t Dos::ReadCharacter() {
 }
 
 bool Dos::CharacterWaiting() const {
-  return pendingScanCode_.has_value() || machine_.keyboard().HasKey();
+  return pendingScanCode_.has_value() || platform_.keyboard().HasKey();
 }
 
 FarPtr Dos::GetVector(std::uint8_t vector) const {
-  return machine_.vectors().Get(vector);
+  return platform_.vectors().Get(vector);
 }
 
 void Dos::SetVector(std::uint8_t vector, FarPtr address) {
-  machine_.vectors().Set(vector, address);
+  platform_.vectors().Set(vector, address);
 }
 
 void Dos::TakeMidnight() {
-  Memory& memory = machine_.memory();
+  Memory& memory = platform_.memory();
   if (memory.Read8(bda::kMidnightFlag) == 0) return;
   memory.Write8(bda::kMidnightFlag, 0);
   if (++date_.day > DaysIn(date_.year, date_.month)) {
@@ -92,7 +92,7 @@ void Dos::TakeMidnight() {
 
 DosTime Dos::GetTime() {
   TakeMidnight();
-  const std::int64_t ticks = machine_.bios().Ticks();
+  const std::int64_t ticks = platform_.Ticks();
   const std::int64_t hundredths = ticks * kHundredthsPerTickNumerator / Pit::kClockHz;
   return DosTime{static_cast<int>(hundredths / 360000), static_cast<int>(hundredths / 6000 % 60),
                  static_cast<int>(hundredths / 100 % 60), static_cast<int>(hundredths % 100)};
@@ -108,7 +108,7 @@ bool Dos::SetTime(const DosTime& time) {
   // Rounded up, so that reading the time back never gives an earlier second.
   const std::int64_t ticks =
       (hundredths * Pit::kClockHz + kHundredthsPerTickNumerator - 1) / kHundredthsPerTickNumerator;
-  machine_.bios().SetTicks(static_cast<std::uint32_t>(ticks));
+  platform_.SetTicks(static_cast<std::uint32_t>(ticks));
   return true;
 }
 

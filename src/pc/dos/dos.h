@@ -14,11 +14,10 @@
 #include "pc/dos/dos_environment.h"
 #include "pc/dos/dos_exec.h"
 #include "pc/dos/dos_memory.h"
+#include "pc/dos/dos_platform.h"
 #include "pc/dos/files/dos_file_system.h"
 
 namespace pc {
-
-class Machine;
 
 // Thrown by the end-of-program service; the machine's runner catches it.
 struct ProgramExit {
@@ -28,7 +27,9 @@ struct ProgramExit {
 // The DOS services (interrupt 21h) the program uses, on the machine's BIOS and host files.
 class Dos {
  public:
-  Dos(Machine& machine, std::size_t poolBytes);
+  Dos(DosPlatform& platform, std::size_t poolBytes);
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
 
   // The machine's own command interpreter, named by COMSPEC; it exists only for EXEC.
   static constexpr char kCommandInterpreterPath[] = "C:\\COMMAND.COM";
@@ -77,7 +78,7 @@ class Dos {
   void TakeMidnight();
   void WriteEnvironmentBlock();
 
-  Machine& machine_;
+  DosPlatform& platform_;
   DosFileSystem files_;
   DosMemory memory_;
   DosEnvironment environment_;

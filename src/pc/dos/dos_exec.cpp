@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "pc/dos/files/dos_names.h"
-#include "pc/machine.h"
 
 namespace pc {
 
@@ -39,7 +38,7 @@ void DosExec::AddBuiltIn(std::string dosPath, NativeProgram program) {
 }
 
 bool DosExec::Exists(std::string_view path) const {
-  DosFileSystem& files = machine_.dos().files();
+  DosFileSystem& files = files_;
   std::string full;
   if (!files.FullPath(path, full).ok()) return false;
   if (builtIns_.count(full) != 0) return true;
@@ -50,25 +49,24 @@ bool DosExec::Exists(std::string_view path) const {
 
 DosResult DosExec::Run(std::string_view path, std::string_view commandTail,
                        const DosEnvironment& environment) {
-  Dos& dos = machine_.dos();
   std::string full;
-  if (const DosResult parsed = dos.files().FullPath(path, full); !parsed.ok()) return parsed;
+  if (const DosResult parsed = files_.FullPath(path, full); !parsed.ok()) return parsed;
   const auto builtIn = builtIns_.find(full);
   std::filesystem::path host;
   if (builtIn == builtIns_.end()) {
-    if (const DosResult found = dos.files().HostPathOf(full, host); !found.ok()) return found;
+    if (const DosResult found = files_.HostPathOf(full, host); !found.ok()) return found;
     std::error_code error;
     if (std::filesystem::is_directory(host, error))
       return DosResult::Fail(dos_error::kAccessDenied);
   }
-  if (dos.memory().FreeAboveProgramBlock() < kChildMinimumBytes) {
+  if (memory_.FreeAboveProgramBlock() < kChildMinimumBytes) {
     return DosResult::Fail(dos_error::kInsufficientMemory);
   }
   if (builtIn != builtIns_.end()) {
     ExecContext context{full, std::string(commandTail), environment, 0};
     // The program may run EXEC itself: the entry stays where it is while it runs.
-    returnCode_ = builtIn->second(machine_, context);
-    dos.memory().KeepAbove(context.keepResidentBytes);
+    returnCode_ = builtIn->second(context);
+    memory_.KeepAbove(context.keepResidentBytes);
     return DosResult::Ok();
   }
   std::unique_ptr<HostProgram> program;
@@ -81,7 +79,7 @@ DosResult DosExec::Run(std::string_view path, std::string_view commandTail,
 ChildHandoff DosExec::HandoffFor(std::string_view commandTail,
                                  const DosEnvironment& environment) const {
   ChildHandoff handoff;
-  VectorTable& vectors = machine_.vectors();
+  VectorTable& vectors = platform_.vectors();
   // Vectors pointing at code mean nothing in another process; a mark does.
   for (int v = 0; v < 256; ++v) {
     const FarPtr value = vectors.Get(static_cast<std::uint8_t>(v));
@@ -90,7 +88,7 @@ ChildHandoff DosExec::HandoffFor(std::string_view commandTail,
     }
   }
   handoff.environment = environment.Entries();
-  DosFileSystem& files = machine_.dos().files();
+  DosFileSystem& files = files_;
   handoff.currentDrive = files.CurrentDrive();
   for (std::uint8_t drive = 0; drive < files.DriveCount(); ++drive) {
     std::string directory;
@@ -104,19 +102,19 @@ ChildHandoff DosExec::HandoffFor(std::string_view commandTail,
 std::uint8_t DosExec::WaitFor(HostProgram& program) {
   using HostClock = std::chrono::steady_clock;
   const HostClock::time_point hostStart = HostClock::now();
-  const TimeNs machineStart = machine_.clock().Now();
+  const TimeNs machineStart = platform_.clock().Now();
   std::string output;
   for (;;) {
     const TimeNs hostElapsed =
         std::chrono::duration_cast<std::chrono::nanoseconds>(HostClock::now() - hostStart).count();
-    const TimeNs ahead = machine_.clock().Now() - machineStart - hostElapsed;
+    const TimeNs ahead = platform_.clock().Now() - machineStart - hostElapsed;
     const bool running = program.Wait(std::max<TimeNs>(ahead, 0), output);
     if (!output.empty()) {
-      machine_.video().WriteText(DosLineEnds(output));
+      platform_.WriteText(DosLineEnds(output));
       output.clear();
     }
     if (!running) return program.ExitCode();
-    machine_.Halt();
+    platform_.Halt();
   }
 }
 

@@ -9,12 +9,13 @@
 
 #include "pc/dos/child_handoff.h"
 #include "pc/dos/dos_environment.h"
+#include "pc/dos/dos_memory.h"
+#include "pc/dos/dos_platform.h"
+#include "pc/dos/files/dos_file_system.h"
 #include "pc/dos/host_program.h"
 #include "pc/program_types.h"
 
 namespace pc {
-
-class Machine;
 
 // What a program started by EXEC gets: its path, its command tail, its own copy of the
 // environment; and what it leaves: memory it keeps resident (function 31h).
@@ -25,7 +26,7 @@ struct ExecContext {
   std::size_t keepResidentBytes = 0;
 };
 // A program of the machine itself (its command interpreter): native code run by EXEC.
-using NativeProgram = std::function<std::uint8_t(Machine& machine, ExecContext& context)>;
+using NativeProgram = std::function<std::uint8_t(ExecContext& context)>;
 
 // DOS function 4Bh (load and execute) and 4Dh (the child's return code). The parent waits in
 // Halt() while its child runs, so the interrupts it left installed (its music) go on.
@@ -34,7 +35,8 @@ class DosExec {
   // A child needs room above its parent's block; the parent must shrink first (4Ah).
   static constexpr std::size_t kChildMinimumBytes = 16 * 1024;
 
-  explicit DosExec(Machine& machine) : machine_(machine) {}
+  DosExec(DosPlatform& platform, DosFileSystem& files, DosMemory& memory)
+      : platform_(platform), files_(files), memory_(memory) {}
 
   void AddBuiltIn(std::string dosPath, NativeProgram program);
   void SetLauncher(HostProgramLauncher launcher) { launcher_ = std::move(launcher); }
@@ -54,7 +56,9 @@ class DosExec {
   // the host's clock meanwhile, so that its time moves as the child's does.
   std::uint8_t WaitFor(HostProgram& program);
 
-  Machine& machine_;
+  DosPlatform& platform_;
+  DosFileSystem& files_;
+  DosMemory& memory_;
   std::map<std::string, NativeProgram> builtIns_;
   HostProgramLauncher launcher_;
   std::uint8_t returnCode_ = 0;

@@ -273,7 +273,7 @@ TEST_F(Interpreter, EachCommandAnswersAsDosWould) {
 // name runs it, as its short one does.
 TEST_F(Interpreter, ATypedNameIsCutToEightLettersAsDosCutsIt) {
   int runs = 0;
-  t_.machine().dos().exec().AddBuiltIn("C:\\LONGPROG.EXE", [&runs](pc::Machine&, pc::ExecContext&) {
+  t_.machine().dos().exec().AddBuiltIn("C:\\LONGPROG.EXE", [&runs](pc::ExecContext&) {
     ++runs;
     return std::uint8_t{0};
   });
