@@ -96,6 +96,29 @@ foreach(source IN LISTS machine_sources)
   endforeach()
 endforeach()
 
+# A room's inner parts, which only files of that room include; the rest of the machine and the
+# host reach them through the room's own headers (the VGA's registers through pc/video/vga.h).
+set(private_pc_video "pc/video/vga_attribute.h" "pc/video/vga_crtc.h" "pc/video/vga_dac.h"
+  "pc/video/vga_memory.h" "pc/video/rom_fonts.h")
+set(private_pc_sound "pc/sound/output_mix_math.h" "pc/sound/blaster/sb_dac.h"
+  "pc/sound/blaster/sb_dsp.h" "pc/sound/blaster/sb_mixer.h")
+set(private_pc_dos "pc/dos/command_interpreter.h" "pc/dos/files/archive_shelf.h"
+  "pc/dos/files/archive_tree.h" "pc/dos/files/held_file.h")
+file(GLOB_RECURSE all_sources "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cpp")
+foreach(source IN LISTS all_sources)
+  included_headers("${source}" headers)
+  file(RELATIVE_PATH shown "${SOURCE_DIR}" "${source}")
+  foreach(header IN LISTS headers)
+    if(header MATCHES "^pc/([a-z_]+)/")
+      set(room "${CMAKE_MATCH_1}")
+      if(header IN_LIST private_pc_${room} AND NOT shown MATCHES "^src/pc/${room}/")
+        string(APPEND faults "  ${shown}: ${header} (an inner part of pc/${room}, for its own "
+          "files only)\n")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
 if(faults)
   message(FATAL_ERROR "Includes across the floors:\n${faults}")
 endif()
