@@ -33,10 +33,9 @@ void CommandInterpreter::WriteLine(std::string_view text) {
 }
 
 std::string CommandInterpreter::CurrentPath() const {
-  DosFileSystem& files = files_;
   std::string directory;
-  files.CurrentDirectory(0, directory);
-  return std::string(1, static_cast<char>('A' + files.CurrentDrive())) + ":\\" + directory;
+  files_.CurrentDirectory(0, directory);
+  return std::string(1, static_cast<char>('A' + files_.CurrentDrive())) + ":\\" + directory;
 }
 
 std::string CommandInterpreter::Prompt() const {

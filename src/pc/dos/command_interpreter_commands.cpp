@@ -38,21 +38,20 @@ bool HasWildcards(std::string_view text) {
 }  // namespace
 
 void CommandInterpreter::Directory(std::string_view arguments) {
-  DosFileSystem& files = files_;
   std::string pattern(arguments.empty() ? "*.*" : arguments);
   std::string full;
-  if (!HasWildcards(pattern) && files.FullPath(pattern, full).ok() && files.IsFolder(full)) {
+  if (!HasWildcards(pattern) && files_.FullPath(pattern, full).ok() && files_.IsFolder(full)) {
     if (pattern.back() != '\\' && pattern.back() != ':') pattern += '\\';
     pattern += "*.*";
   } else if (!pattern.empty() && (pattern.back() == '\\' || pattern.back() == ':')) {
     pattern += "*.*";
   }
-  if (!files.FullPath(pattern, full).ok()) {
+  if (!files_.FullPath(pattern, full).ok()) {
     WriteLine("Invalid drive");
     return;
   }
   DosFindData found;
-  const DosResult first = files.FindFirst(pattern, dos_attribute::kDirectory, found);
+  const DosResult first = files_.FindFirst(pattern, dos_attribute::kDirectory, found);
   if (first.error == dos_error::kDriveNotReady) {
     WriteLine(std::string("Not ready reading drive ") + full[0]);
     return;
@@ -80,48 +79,45 @@ void CommandInterpreter::Directory(std::string_view arguments) {
       ++fileCount;
       bytes += found.size;
     }
-  } while (files.FindNext(found).ok());
+  } while (files_.FindNext(found).ok());
   WriteLine(RightAligned(std::to_string(fileCount), 9) + " file(s) " +
             RightAligned(std::to_string(bytes), 14) + " bytes");
 }
 
 void CommandInterpreter::ChangeDirectory(std::string_view arguments) {
-  DosFileSystem& files = files_;
   if (arguments.empty()) return WriteLine(CurrentPath());
   if (arguments.size() == 2 && arguments[1] == ':') {
     std::string full;
-    if (!files.FullPath(std::string(arguments) + ".", full).ok()) {
+    if (!files_.FullPath(std::string(arguments) + ".", full).ok()) {
       return WriteLine("Invalid drive");
     }
     return WriteLine(full);
   }
-  if (!files.ChangeDirectory(arguments).ok()) WriteLine("Invalid directory");
+  if (!files_.ChangeDirectory(arguments).ok()) WriteLine("Invalid directory");
 }
 
 void CommandInterpreter::ChangeDrive(char letter) {
-  DosFileSystem& files = files_;
   const auto drive = static_cast<std::uint8_t>(letter - 'A');
-  if (drive >= files.DriveCount()) return WriteLine("Invalid drive");
+  if (drive >= files_.DriveCount()) return WriteLine("Invalid drive");
   DosFindData probe;
   const std::string root = std::string(1, letter) + ":\\*.*";
-  if (files.FindFirst(root, dos_attribute::kDirectory, probe).error == dos_error::kDriveNotReady) {
+  if (files_.FindFirst(root, dos_attribute::kDirectory, probe).error == dos_error::kDriveNotReady) {
     return WriteLine(std::string("Not ready reading drive ") + letter);
   }
-  files.SelectDrive(drive);
+  files_.SelectDrive(drive);
 }
 
 void CommandInterpreter::TypeFile(std::string_view arguments) {
-  DosFileSystem& files = files_;
   if (arguments.empty()) return WriteLine("Required parameter missing");
   if (HasWildcards(arguments)) return WriteLine("Invalid filename or file not found");
-  const DosResult opened = files.Open(arguments, 0);
+  const DosResult opened = files_.Open(arguments, 0);
   if (!opened.ok()) return WriteLine("File not found - " + ToUpperAscii(arguments));
   const auto handle = static_cast<std::uint16_t>(opened.value);
   std::uint8_t buffer[512];
   char previous = 0;
   bool ended = false;
   while (!ended) {
-    const DosResult got = files.Read(handle, buffer, sizeof buffer);
+    const DosResult got = files_.Read(handle, buffer, sizeof buffer);
     if (!got.ok() || got.value == 0) break;
     std::string text;
     for (std::uint32_t i = 0; i < got.value; ++i) {
@@ -139,7 +135,7 @@ void CommandInterpreter::TypeFile(std::string_view arguments) {
     // Each block is a delivery point, so the music goes on through a long file.
     platform_.ServicePoint();
   }
-  files.Close(handle);
+  files_.Close(handle);
 }
 
 void CommandInterpreter::ClearScreen() {
@@ -152,9 +148,8 @@ void CommandInterpreter::Version() {
 }
 
 void CommandInterpreter::Memory() {
-  const DosMemory& memory = memory_;
-  const std::size_t total = memory.TotalBytes();
-  const std::size_t free = memory.FreeAboveProgramBlock();
+  const std::size_t total = memory_.TotalBytes();
+  const std::size_t free = memory_.FreeAboveProgramBlock();
   WriteLine();
   WriteLine(RightAligned(std::to_string(total), 10) + " bytes total memory");
   WriteLine(RightAligned(std::to_string(total - free), 10) + " bytes used by the programs below");
@@ -200,7 +195,6 @@ void CommandInterpreter::Help() {
 }
 
 bool CommandInterpreter::RunProgram(std::string_view word, std::string_view arguments) {
-  DosExec& exec = exec_;
   const std::string name(word);
   const std::size_t lastSeparator = name.find_last_of("\\:");
   const std::string last =
@@ -238,8 +232,8 @@ bool CommandInterpreter::RunProgram(std::string_view word, std::string_view argu
   for (const std::string& folder : folders) {
     for (const std::string& candidate : names) {
       const std::string path = folder + candidate;
-      if (!exec.Exists(path)) continue;
-      const DosResult ran = exec.Run(path, arguments, context_.environment);
+      if (!exec_.Exists(path)) continue;
+      const DosResult ran = exec_.Run(path, arguments, context_.environment);
       if (ran.error == dos_error::kInsufficientMemory) {
         WriteLine("Program too big to fit in memory");
       } else if (!ran.ok()) {

@@ -38,13 +38,12 @@ void DosExec::AddBuiltIn(std::string dosPath, NativeProgram program) {
 }
 
 bool DosExec::Exists(std::string_view path) const {
-  DosFileSystem& files = files_;
   std::string full;
-  if (!files.FullPath(path, full).ok()) return false;
+  if (!files_.FullPath(path, full).ok()) return false;
   if (builtIns_.count(full) != 0) return true;
   std::filesystem::path host;
   std::error_code error;
-  return files.HostPathOf(full, host).ok() && std::filesystem::is_regular_file(host, error);
+  return files_.HostPathOf(full, host).ok() && std::filesystem::is_regular_file(host, error);
 }
 
 DosResult DosExec::Run(std::string_view path, std::string_view commandTail,
@@ -88,11 +87,10 @@ ChildHandoff DosExec::HandoffFor(std::string_view commandTail,
     }
   }
   handoff.environment = environment.Entries();
-  DosFileSystem& files = files_;
-  handoff.currentDrive = files.CurrentDrive();
-  for (std::uint8_t drive = 0; drive < files.DriveCount(); ++drive) {
+  handoff.currentDrive = files_.CurrentDrive();
+  for (std::uint8_t drive = 0; drive < files_.DriveCount(); ++drive) {
     std::string directory;
-    files.CurrentDirectory(static_cast<std::uint8_t>(drive + 1), directory);
+    files_.CurrentDirectory(static_cast<std::uint8_t>(drive + 1), directory);
     handoff.directories.push_back(directory);
   }
   handoff.arguments = Words(commandTail);
