@@ -53,7 +53,7 @@ foreach(floor IN LISTS program_floors)
   endforeach()
 endforeach()
 
-# The machine knows nothing of the program or the host.
+# The machine knows nothing of the program or the hosts (the window's and the page's).
 file(GLOB_RECURSE machine_sources "${SOURCE_DIR}/src/pc/*.h" "${SOURCE_DIR}/src/pc/*.cpp")
 foreach(source IN LISTS machine_sources)
   included_headers("${source}" headers)
@@ -61,7 +61,7 @@ foreach(source IN LISTS machine_sources)
   foreach(header IN LISTS headers)
     if(header MATCHES "^([a-z_]+)/")
       set(folder "${CMAKE_MATCH_1}")
-      if(folder IN_LIST program_floors OR folder STREQUAL "host")
+      if(folder IN_LIST program_floors OR folder STREQUAL "host" OR folder STREQUAL "web")
         string(APPEND faults "  ${shown}: ${header} (the machine includes only from pc/)\n")
       endif()
     endif()

@@ -3,6 +3,7 @@
 // The commands that the keys and the panel buttons share: the transport, file and pattern
 // stepping, the mixing rate, the voice switches and the picture mode.
 
+#include <cstddef>
 #include <cstdint>
 
 // Before a start: a latched Pause is given back and line-in sampling ends (`paused` stays).
