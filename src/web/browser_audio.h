@@ -10,7 +10,9 @@ namespace web {
 
 // The machine's speakers on the page's audio worklet. The machine's sound collects here and goes
 // to the worklet whenever the machine hands control to the browser; the worklet tells the page
-// how far it has played, which paces the machine as an audio device's callback does.
+// how far it has played, which paces the machine as an audio device's callback does. While the
+// browser keeps the sound off, a silent device takes the sound as the page's clock goes (so the
+// pacer never takes it for a device that went away, and the sound can start later).
 class BrowserAudio final : public host::PlaybackClock {
  public:
   static constexpr int kRateHz = host::AudioOutput::kRateHz;
@@ -24,7 +26,7 @@ class BrowserAudio final : public host::PlaybackClock {
   // in all, as of page time `atNs`; or it stopped (the host clock paces again).
   void Start();
   void Played(std::uint64_t frames, pc::TimeNs atNs);
-  void Stopped() { running_ = false; }
+  void Stopped();
   bool Running() const { return running_; }
 
   pc::TimeNs PlayedUpTo(pc::TimeNs hostNow) override;
@@ -41,6 +43,9 @@ class BrowserAudio final : public host::PlaybackClock {
   std::uint64_t playedFrames_ = 0;
   pc::TimeNs playedAt_ = 0;
   bool running_ = false;
+  // The silent device's: where it stands, and when it stood there (-1: not yet).
+  std::uint64_t silentFrames_ = 0;
+  pc::TimeNs silentAt_ = -1;
 };
 
 }  // namespace web

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The browser version in headless Chromium, as a user meets it: the page starts the demo song
 (?demo), its canvas shows the panel as the native program's screenshot of the same moment shows
-it (but for what moves between the frames caught), a click on Help changes the screen and Esc
-brings the panel back, the speakers get sound, and a module dropped on the page plays.
+it (but for what moves between the frames caught), the speakers get sound, a module dropped on
+the page plays, a click on Help changes the screen and F1 closes the help.
 
   browser_test.py --page build-web --native build/ondascope --demo build/demo.mod
                   --chromium /usr/bin/chromium [--module SONG.mod] [--counts FILE]
@@ -10,6 +10,7 @@ brings the panel back, the speakers get sound, and a module dropped on the page 
 
 import argparse
 import base64
+import json
 import os
 import subprocess
 import sys
@@ -21,9 +22,11 @@ from chromium_pipe import Chromium, PageServer, read_png  # noqa: E402
 
 # The moment both screenshots are taken, in the machine's seconds.
 MOMENT = 5.0
-# Help's button on the panel, and the status panel's file name, in screen pixels.
+# In screen pixels: Help's button and the status panel's file name with the view at the top,
+# the help's box with the view at the bottom (where the help opens).
 HELP_BUTTON = (613, 400)
 FILE_NAME = (10, 186, 110, 202)
+HELP_BOX = (0, 195, 405, 470)
 
 
 def canvas_pixels(browser):
@@ -78,7 +81,7 @@ def main():
 
     cases = Cases()
     with tempfile.TemporaryDirectory(prefix="ondascope-web-") as folder:
-        native = native_screenshot(args.native, args.demo, folder)
+        native = native_screenshot(os.path.abspath(args.native), os.path.abspath(args.demo), folder)
         server = PageServer(args.page)
         browser = Chromium(args.chromium)
         try:
@@ -108,34 +111,46 @@ def run(browser, server, native, module, cases):
                 f"{alike:.1%} of the pixels as in the native screenshot at {MOMENT} s "
                 f"({shown[0]} x {shown[1]})")
 
-    box = browser.evaluate("JSON.stringify(document.getElementById('screen').getBoundingClientRect())")
-    import json
-    box = json.loads(box)
-    scale = box["width"] / shown[0]
-    browser.click(box["left"] + (HELP_BUTTON[0] + 0.5) * scale, box["top"] + (HELP_BUTTON[1] + 0.5) * scale)
-    changed = 0
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline and changed < 0.3:
-        time.sleep(0.2)
-        changed = 1 - share_alike(canvas_pixels(browser), shown)
-    cases.check("a click on Help changes the screen", changed >= 0.3, f"{changed:.0%} of the pixels changed")
-
-    browser.call("Input.dispatchKeyEvent", session=True, type="keyDown", key="Escape",
-                 code="Escape", windowsVirtualKeyCode=27)
-    browser.call("Input.dispatchKeyEvent", session=True, type="keyUp", key="Escape",
-                 code="Escape", windowsVirtualKeyCode=27)
-    back = 0
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline and back < 0.9:
-        time.sleep(0.2)
-        back = share_alike(canvas_pixels(browser), shown)
-    cases.check("Esc closes the help", back >= 0.9, f"{back:.0%} of the pixels as before the click")
-
     sound = json.loads(browser.evaluate("JSON.stringify(ondascopeTest)"))
     cases.check("the speakers get sound", sound["given"] > 0 and sound["peak"] > 0.01,
                 f"{sound['given']} frames given to the {sound['audio']}, peak {sound['peak']:.3f}, "
                 f"{sound['played']} played")
 
+    drop_module(browser, module, cases)
+
+    box = json.loads(browser.evaluate(
+        "JSON.stringify(document.getElementById('screen').getBoundingClientRect())"))
+    scale = box["width"] / shown[0]
+    before = canvas_pixels(browser)
+    browser.click(box["left"] + (HELP_BUTTON[0] + 0.5) * scale,
+                  box["top"] + (HELP_BUTTON[1] + 0.5) * scale)
+    # (The scopes and the spectrum change a few in a hundred between two frames.)
+    changed = wait_for_change(browser, before, 0.2)
+    cases.check("a click on Help changes the screen", changed >= 0.2,
+                f"{changed:.0%} of the pixels changed")
+
+    # F1 closes the help (Esc would quit, as at the panel): its box gives way to the samples.
+    with_help = canvas_pixels(browser)
+    for kind in ("keyDown", "keyUp"):
+        browser.call("Input.dispatchKeyEvent", session=True, type=kind, key="F1", code="F1",
+                     windowsVirtualKeyCode=112)
+    # (Nothing moves there while the help shows.)
+    closed = wait_for_change(browser, with_help, 0.1, HELP_BOX)
+    cases.check("F1 closes the help", closed >= 0.1, f"{closed:.0%} of the help box changed")
+
+
+def wait_for_change(browser, before, share, box=None):
+    """How much of the canvas (or the box) changed from `before`, once that is `share` or
+    after ten seconds."""
+    changed = 0
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and changed < share:
+        time.sleep(0.2)
+        changed = 1 - share_alike(canvas_pixels(browser), before, box)
+    return changed
+
+
+def drop_module(browser, module, cases):
     if not module or not os.path.isfile(module):
         cases.skip("a dropped module plays", "no module to drop (../shared/mods is absent)")
         return
@@ -149,11 +164,7 @@ def run(browser, server, native, module, cases):
         files.items.add(new File([bytes], '{name}'));
         document.dispatchEvent(new DragEvent('drop', {{dataTransfer: files, bubbles: true}}));
         return true; }})()""")
-    renamed = 0
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline and renamed < 0.1:
-        time.sleep(0.2)
-        renamed = 1 - share_alike(canvas_pixels(browser), before, FILE_NAME)
+    renamed = wait_for_change(browser, before, 0.1, FILE_NAME)
     cases.check("a dropped module plays", renamed >= 0.1,
                 f"the status panel's file name changed ({renamed:.0%} of its pixels) for {name}")
 

@@ -18,7 +18,7 @@ import zlib
 class Chromium:
     """One headless browser with one page."""
 
-    def __init__(self, binary, extra_flags=()):
+    def __init__(self, binary, extra_flags=(), autoplay=True):
         self.profile = tempfile.TemporaryDirectory(prefix="ondascope-chromium-")
         to_browser_read, self._to_browser = os.pipe()
         self._from_browser, from_browser_write = os.pipe()
@@ -30,9 +30,10 @@ class Chromium:
         flags = [
             "--headless=new", "--remote-debugging-pipe", "--no-first-run",
             "--no-default-browser-check", "--disable-gpu", "--no-sandbox",
-            "--autoplay-policy=no-user-gesture-required",
             "--user-data-dir=" + self.profile.name, "--window-size=1280,1000",
         ]
+        if autoplay:
+            flags.append("--autoplay-policy=no-user-gesture-required")
         self.process = subprocess.Popen(
             # The pipes become descriptors 3 and 4 before the descriptors not passed are closed.
             [binary, *flags, *extra_flags, "about:blank"], pass_fds=(3, 4),

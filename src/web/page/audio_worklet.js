@@ -1,9 +1,13 @@
 // The machine's speakers in the browser: a queue of the machine's 48 kHz stereo frames that the
 // audio worklet plays (or, where there is no worklet, a ScriptProcessor on the page). It plays
 // silence until the machine has sent the lead it asked for, and silence again when the queue
-// runs dry. It counts what it was given (the page's test reads that) and what it played (which
+// runs dry; but for half a second at most once some has come (a machine whose lead has shrunk
+// since it asked, when the browser let the sound start late, would never send that much). It
+// counts what it was given (the page's test reads that) and what it played (which
 // paces the machine).
 'use strict';
+
+const kSpeakerRateHz = 48000;
 
 class SpeakerQueue {
   constructor() {
@@ -12,6 +16,7 @@ class SpeakerQueue {
     this.queued = 0;  // frames
     this.startAfter = 0;
     this.started = false;
+    this.waited = 0;  // frames of silence played with sound waiting, before the start
     this.played = 0;
     this.given = 0;
     this.peak = 0;
@@ -29,7 +34,10 @@ class SpeakerQueue {
 
   fill(left, right) {
     let at = 0;
-    if (!this.started && this.queued > 0 && this.queued >= this.startAfter) this.started = true;
+    if (!this.started && this.queued > 0) {
+      this.waited += left.length;
+      if (this.queued >= this.startAfter || this.waited >= kSpeakerRateHz / 2) this.started = true;
+    }
     while (this.started && at < left.length && this.chunks.length > 0) {
       const chunk = this.chunks[0];
       const frames = Math.min(left.length - at, (chunk.length - this.offset) / 2);
