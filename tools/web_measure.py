@@ -13,7 +13,8 @@ import os
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 from chromium_pipe import Chromium, PageServer  # noqa: E402
 
 DOWNLOADED = ["index.html", "page.js", "audio_worklet.js", "ondascope.js", "ondascope.wasm"]
@@ -27,7 +28,8 @@ def sizes(folder):
             content = data.read()
         raw += len(content)
         packed += len(gzip.compress(content, 9))
-        print(f"  {name}: {len(content) / 1e6:.2f} MB, {len(gzip.compress(content, 9)) / 1e6:.2f} MB gzipped")
+        print(f"  {name}: {len(content) / 1e6:.2f} MB, "
+              f"{len(gzip.compress(content, 9)) / 1e6:.2f} MB gzipped")
     print(f"download: {raw / 1e6:.2f} MB, {packed / 1e6:.2f} MB gzipped")
 
 
@@ -81,7 +83,8 @@ def main():
         machine = browser.evaluate("ondascopeTest.machineSeconds()") - start_machine
         print(f"playing {wall:.1f} s ({machine:.1f} s of machine time): Chromium took "
               f"{(end_all - start_all) / wall:.0%} of a core, its page's renderer "
-              f"{(end_renderer - start_renderer) / wall:.0%}; load average {os.getloadavg()[0]:.1f}")
+              f"{(end_renderer - start_renderer) / wall:.0%}; "
+              f"load average {os.getloadavg()[0]:.1f}")
     finally:
         browser.close()
         server.close()

@@ -99,7 +99,8 @@ def main():
 
 def run(browser, server, native, module, cases):
     browser.navigate(server.url + "index.html?demo")
-    reached = browser.wait_for(f"window.ondascopeTest && ondascopeTest.machineSeconds() >= {MOMENT}", 60)
+    reached = browser.wait_for(
+        f"window.ondascopeTest && ondascopeTest.machineSeconds() >= {MOMENT}", 60)
     if not cases.check("the page runs the machine", reached, f"{MOMENT} s of machine time"
                        if reached else "the machine did not get there within a minute"):
         return

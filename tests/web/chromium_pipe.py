@@ -30,6 +30,7 @@ class Chromium:
         flags = [
             "--headless=new", "--remote-debugging-pipe", "--no-first-run",
             "--no-default-browser-check", "--disable-gpu", "--no-sandbox",
+            "--disable-dev-shm-usage",
             "--user-data-dir=" + self.profile.name, "--window-size=1280,1000",
         ]
         if autoplay:
@@ -44,7 +45,8 @@ class Chromium:
         self._next_id = 0
         self.console = []
         target = self.call("Target.createTarget", url="about:blank")["targetId"]
-        self.session = self.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
+        self.session = self.call("Target.attachToTarget", targetId=target,
+                                 flatten=True)["sessionId"]
         self.call("Runtime.enable", session=True)
         self.call("Page.enable", session=True)
 
@@ -67,7 +69,8 @@ class Chromium:
             message = self._read_message()
             if message.get("method") == "Runtime.consoleAPICalled":
                 args = message["params"]["args"]
-                self.console.append(" ".join(str(a.get("value", a.get("description", ""))) for a in args))
+                self.console.append(
+                    " ".join(str(a.get("value", a.get("description", ""))) for a in args))
             if message.get("id") == self._next_id:
                 if "error" in message:
                     raise RuntimeError(f"{method}: {message['error']}")
@@ -173,7 +176,8 @@ def read_png(data):
             elif kind == 4:
                 p = left + up - corner
                 pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                row[i] = (row[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
+                nearest = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                row[i] = (row[i] + nearest) & 0xFF
         rows.append([tuple(row[x * channels:x * channels + 3]) for x in range(width)])
         previous = row
     return width, height, rows

@@ -34,5 +34,6 @@ module="$root/../shared/mods/Crepequs.mod"
 python3 "$root/tests/web/browser_test.py" --page "$web" --native "$native/ondascope" \
   --demo "$native/demo.mod" --chromium "$chromium" --module "$module" --counts "$counts"
 status=$?
-echo "Browser test: the web build took $((built - began)) s, the test in Chromium $(($(date +%s) - built)) s"
+echo "Browser test: the web build took $((built - began)) s," \
+  "the test in Chromium $(($(date +%s) - built)) s"
 exit $status
