@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "host/picture_hand_over.h"
-#include "host/window.h"
+#include "host/window/picture_hand_over.h"
+#include "host/window/window.h"
 #include "panel_setup.h"
 #include "pc/machine.h"
 #include "pc/vga_render.h"

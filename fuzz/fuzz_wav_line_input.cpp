@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/wav_line_input.h"
+#include "host/media/wav_line_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string path = [] {

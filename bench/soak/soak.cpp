@@ -28,9 +28,9 @@
 #include "engine/sequencer.h"
 #include "engine/song_scan.h"
 #include "foundation/settings.h"
-#include "host/machine_setup.h"
-#include "host/play_options.h"
-#include "host/sound_recording.h"
+#include "host/command_line/play_options.h"
+#include "host/machine/machine_setup.h"
+#include "host/media/sound_recording.h"
 
 namespace {
 

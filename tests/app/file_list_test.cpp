@@ -15,7 +15,7 @@
 #include "foundation/settings.h"
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
-#include "host/playable_paths.h"
+#include "host/machine/playable_paths.h"
 #include "screens/main_panel.h"
 #include "support/archive_file.h"
 #include "support/player.h"
@@ -90,8 +90,8 @@ TEST(FileList, AFolderAndAnAmigaNamedModulePlay) {
   }
   Player alone;
   alone.Write("mod.first", kSong);
-  alone.Start(host::PlayableDosPaths(alone.machine().dos().files(),
-                                     alone.t().root().path() / "mod.first"));
+  alone.Start(
+      host::PlayableDosPaths(alone.machine().dos().files(), alone.t().root().path() / "mod.first"));
   EXPECT_EQ(coreState.currentFileName, "MOD~1.FIR");
   EXPECT_TRUE(playing);
 }

@@ -14,7 +14,7 @@
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
 #include "host/built_in_program_file.h"
-#include "host/machine_setup.h"
+#include "host/machine/machine_setup.h"
 #include "screens/help_viewer.h"
 #include "support/panel_startup.h"
 #include "support/program_file.h"

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <deque>
+
+#include "host/audio/audio_output.h"
+#include "host/audio/realtime_pacer.h"
+#include "host/input/host_input_queue.h"
+#include "host/input/input_mapping.h"
+#include "host/input/pointer_sync.h"
+#include "host/window/picture_hand_over.h"
+#include "pc/machine.h"
+#include "pc/vga_render.h"
+
+namespace host {
+
+// The window was closed a second time while the program still ran.
+struct ForcedStop {};
+
+// Everything that joins the machine to the host in real time, on the machine's own thread: the
+// pacing against the audio device, the card's picture made once a frame and handed to the
+// window, and the host's input delivered at the machine's delivery points (the frame timer and
+// the host-input timer are the machine's). It never waits for the window's thread.
+class RealtimeSession final : public HostWaiter {
+ public:
+  // `audio` is null without a device, `picture` without a window.
+  RealtimeSession(pc::Machine& machine, AudioOutput* audio, HostInputQueue& input,
+                  PictureHandOver* picture, pc::TimeNs latency);
+  ~RealtimeSession() override;
+  RealtimeSession(const RealtimeSession&) = delete;
+  RealtimeSession& operator=(const RealtimeSession&) = delete;
+
+  pc::TimeNs Now() override { return AudioOutput::HostNowNs(); }
+  bool Sleep(pc::TimeNs until) override;
+
+  // Plays out what the speakers still hold.
+  void Drain();
+  const RealtimePacer& pacer() const { return pacer_; }
+
+ private:
+  RealtimePacer::Hooks MakeHooks();
+  pc::TimeNs NextFrame(pc::TimeNs after) const;
+  void OnFrame(pc::TimeNs due);
+  void OfferPicture();
+  void ArmFrame(pc::TimeNs at);
+  void ArmInput(pc::TimeNs at);
+  // At the next delivery point where the program has gone on.
+  void ArmInputLater();
+  // Moves what the window took to the machine's side; answers whether there was any.
+  bool TakeInput();
+  static bool MovesThePointer(HostInput::Kind kind);
+  void OnInput();
+
+  pc::Machine& machine_;
+  AudioOutput* audio_;
+  HostInputQueue& input_;
+  PictureHandOver* picture_;
+  RealtimePacer pacer_;
+  PointerSync pointer_;
+  pc::VgaRenderer renderer_;
+  ViewGeometry geometry_;  // the window's layout of the last picture
+  pc::Vga::Kind kind_ = pc::Vga::Kind::kText;
+  pc::Scheduler::TimerId frameTimer_;
+  pc::Scheduler::TimerId inputTimer_;
+  std::deque<HostInput> pending_;
+};
+
+}  // namespace host
