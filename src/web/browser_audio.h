@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "host/audio_output.h"
+#include "host/audio/audio_output.h"
 
 namespace web {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "host/input_mapping.h"
+#include "host/input/input_mapping.h"
 #include "pc/keyboard.h"
 
 namespace web {

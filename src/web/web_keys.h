@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "host/bios_keys.h"
+#include "host/input/bios_keys.h"
 
 namespace web {
 

@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "host/built_in_program_file.h"
-#include "host/playable_paths.h"
+#include "host/machine/playable_paths.h"
 
 namespace web {
 

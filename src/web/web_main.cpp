@@ -9,8 +9,8 @@
 
 #include "app/program.h"
 #include "foundation/settings.h"
-#include "host/host_input_queue.h"
-#include "host/input_mapping.h"
+#include "host/input/host_input_queue.h"
+#include "host/input/input_mapping.h"
 #include "web/browser.h"
 #include "web/browser_audio.h"
 #include "web/web_keys.h"

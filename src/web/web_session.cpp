@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
-#include "host/frame_clock.h"
-#include "host/playable_paths.h"
+#include "host/machine/frame_clock.h"
+#include "host/machine/playable_paths.h"
 #include "web/browser.h"
 
 namespace web {

@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "host/host_input_queue.h"
-#include "host/input_mapping.h"
-#include "host/picture_hand_over.h"
-#include "host/pointer_sync.h"
-#include "host/realtime_pacer.h"
+#include "host/audio/realtime_pacer.h"
+#include "host/input/host_input_queue.h"
+#include "host/input/input_mapping.h"
+#include "host/input/pointer_sync.h"
+#include "host/window/picture_hand_over.h"
 #include "pc/machine.h"
 #include "pc/vga_render.h"
 #include "web/browser.h"
