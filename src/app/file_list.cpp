@@ -1,7 +1,7 @@
 #include "app/file_list.h"
 
+#include "app/line_in_command.h"
 #include "app/program.h"
-#include "app/transport_commands.h"
 #include "engine/module.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
@@ -113,11 +113,6 @@ bool ListCommandLine(bool withPanel) {
   return allFound;
 }
 
-void BuildFileList() {
-  ListCommandLine(true);
-  if (fileList.count > 0) NextFile();
-}
-
 void ListFiles(const std::vector<std::string>& paths) {
   ClearFileList();
   for (const std::string& path : paths) {
@@ -133,7 +128,6 @@ void ListFiles(const std::vector<std::string>& paths) {
     fileList.directoryOf[fileList.count] = DirectoryNumber(directory);
     ++fileList.count;
   }
-  if (fileList.count > 0) NextFile();
 }
 
 std::string FileListPath(std::uint16_t n) {

@@ -43,10 +43,7 @@ extern ShortString moduleMask;
 // (`startRequest.searchFailed`) and, `withPanel`, in a message box. True when every argument
 // found a file.
 bool ListCommandLine(bool withPanel);
-// Start-up: that list with the panel, then the first of its files that loads is played.
-void BuildFileList();
-// The list made of these full paths (files dropped on the window together), then the first of
-// them that loads is played.
+// The list made of these full paths (files dropped on the window together), nothing loaded.
 void ListFiles(const std::vector<std::string>& paths);
 // Directory and name of entry n (1..count).
 std::string FileListPath(std::uint16_t n);

@@ -8,11 +8,28 @@
 #include "screens/main_panel.h"
 #include "widgets/buttons.h"
 
+void StopSampling() {
+  StopLineIn();
+  UnlatchButton(adcButton);
+}
+
+void EndPauseAndSampling() {
+  // Over the picture only the buttons are left alone: a load there must still end the
+  // sampling, or the card would record beside the music it plays.
+  if (coreState.pictureMode) {
+    if (lineInMode) StopLineIn();
+    return;
+  }
+  MouseHide();
+  if (coreState.paused) UnlatchButton(pauseButton);
+  if (lineInMode) StopSampling();
+  MouseShow();
+}
+
 void ToggleLineIn() {
   MouseHide();
   if (lineInMode) {
-    StopLineIn();
-    UnlatchButton(adcButton);
+    StopSampling();
   } else {
     if (playing) {
       coreState.paused = true;

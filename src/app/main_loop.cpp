@@ -5,7 +5,6 @@
 #include "app/transport_commands.h"
 #include "engine/sequencer.h"
 #include "foundation/core_state.h"
-#include "foundation/resident.h"
 #include "foundation/services.h"
 #include "foundation/settings.h"
 #include "gfx/graphics.h"
@@ -51,21 +50,4 @@ void MainLoop() {
   do {
     MainLoopPass();
   } while (!coreState.quitRequested);
-}
-
-void LeaveProgram() {
-  if (startRequest.leaving != nullptr) startRequest.leaving();
-  if (!coreState.pictureMode) FadeOut(settings.GuiPalette);
-  MouseHide();
-  MouseDisableEvents();
-  SetDisplayStart(0);
-  ResetGraphicsRegisters();
-  SetVideoMode(3);
-  for (const char* line : kExitText) WriteLine(line);
-  RestoreResidentVector();
-}
-
-void Quit() {
-  coreState.quitRequested = true;
-  LeaveProgram();
 }

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "app/configuration.h"
-#include "app/file_list.h"
 #include "app/line_in_command.h"
 #include "app/program.h"
 #include "app/selector_loading.h"
@@ -18,6 +17,7 @@
 #include "gfx/mouse.h"
 #include "gfx/palette.h"
 #include "screens/configuration_dialog.h"
+#include "screens/dialog_parts.h"
 #include "screens/help_viewer.h"
 #include "screens/main_panel.h"
 #include "screens/message_boxes.h"
@@ -165,32 +165,4 @@ bool DisplayAreaClick() {
   // Any click leaves the picture; the areas above were tested where the hidden cursor rests.
   if (coreState.pictureMode) TogglePictureMode();
   return taken;
-}
-
-void RefreshFileButtons() {
-  if (coreState.pictureMode) return;
-  if (fileList.count != 0 && fileList.current != 1) {
-    EnableButton(previousFileButton);
-  } else {
-    DisableButton(previousFileButton);
-  }
-  if (fileList.current == fileList.count) {
-    DisableButton(nextFileButton);
-  } else {
-    EnableButton(nextFileButton);
-  }
-  if (!playing) UnlatchButton(playButton);
-}
-
-void MatchTransportToState() {
-  const std::int8_t transport = coreState.moduleLoaded ? 1 : 0;
-  for (Button* button :
-       {&playButton, &pauseButton, &stopButton, &previousPatternButton, &nextPatternButton}) {
-    button->enabledLevel = transport;
-  }
-  previousFileButton.enabledLevel = fileList.count != 0 && fileList.current != 1 ? 1 : 0;
-  nextFileButton.enabledLevel = fileList.current != fileList.count ? 1 : 0;
-  playButton.latched = playing;
-  pauseButton.latched = coreState.paused;
-  adcButton.latched = lineInMode;
 }

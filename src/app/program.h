@@ -49,9 +49,6 @@ void StartProgram();
 void MainLoop();
 // One pass of it: the displays, one key, the mouse's click, the advance at the song's end.
 void MainLoopPass();
-// Esc and "Quit": the screen fades, text mode returns, the exit text is printed.
-void LeaveProgram();
-void Quit();
 
 // The lines printed when the program ends.
 inline constexpr const char* kExitText[] = {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/file_list.h"
+#include "app/transport_commands.h"
 #include "engine/line_in.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
@@ -12,6 +13,7 @@
 #include "foundation/services.h"
 #include "foundation/settings.h"
 #include "gfx/mouse.h"
+#include "screens/dialog_parts.h"
 #include "screens/file_selector.h"
 #include "screens/main_panel.h"
 #include "visuals/display_pass.h"
@@ -100,4 +102,5 @@ void LoadDroppedFiles() {
   }
   MaskFollows(paths.front());
   ListFiles(paths);
+  if (fileList.count > 0) NextFile();
 }

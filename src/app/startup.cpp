@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "app/selector_loading.h"
 #include "app/startup.h"
+#include "app/transport_commands.h"
 #include "engine/device_table.h"
 #include "engine/line_in.h"
 #include "engine/module.h"
@@ -23,10 +24,13 @@
 #include "gfx/mouse.h"
 #include "gfx/soft_cursor.h"
 #include "pc/program_interface.h"
+#include "screens/configuration_dialog.h"
 #include "screens/dialog_parts.h"
 #include "screens/file_selector.h"
 #include "screens/help_viewer.h"
 #include "screens/main_panel.h"
+#include "screens/mixer_dialog.h"
+#include "screens/play_device_dialog.h"
 #include "visuals/lights.h"
 #include "visuals/main_screen.h"
 #include "visuals/scope_buffer.h"
@@ -79,6 +83,12 @@ void ApplyStartRequest() {
   ApplyOptionRequest(startRequest.options);
 }
 
+// The list from the command line, then the first of its files that loads is played.
+void BuildFileList() {
+  ListCommandLine(true);
+  if (fileList.count > 0) NextFile();
+}
+
 // The screen the program runs on: the 640 × 480 16-colour mode and the mouse (a missing
 // driver is reported and the program goes on without one), then the panel, drawn while the
 // palette is black and faded in.
@@ -122,7 +132,11 @@ void ResetPanelRecords() {
   InitButtonToolkit();
   InitSliders();
   InitChoiceLists();
-  InitDialogs();
+  InitDialogParts();
+  InitPlayDeviceDialog();
+  InitConfigurationDialog();
+  InitMixerDialog();
+  InitHelpViewer();
   InitSpectrum();
   InitLights();
   SetSelectorColours(4, 5, 7, 5, 4);

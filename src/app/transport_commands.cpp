@@ -1,15 +1,19 @@
 #include "app/transport_commands.h"
 
 #include "app/file_list.h"
-#include "app/panel_dispatch.h"
+#include "app/line_in_command.h"
+#include "app/program.h"
 #include "engine/line_in.h"
 #include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "foundation/core_state.h"
+#include "foundation/resident.h"
 #include "foundation/services.h"
 #include "foundation/settings.h"
+#include "gfx/graphics.h"
 #include "gfx/mouse.h"
 #include "gfx/palette.h"
+#include "gfx/virtual_screen.h"
 #include "screens/main_panel.h"
 #include "screens/message_boxes.h"
 #include "visuals/main_screen.h"
@@ -25,13 +29,41 @@ constexpr std::uint16_t kLowestRate = 2000;
 constexpr std::uint16_t kRaiseBigStepAbove = 30000;
 constexpr std::uint16_t kLowerBigStepAbove = 35000;
 
-void StopSampling() {
-  StopLineIn();
-  UnlatchButton(adcButton);
-}
-
 void ApplyRateIfPlaying() {
   if (playing) SetMixingRate(settings.mixingRate);
+}
+
+// Previous and next file as the file list's position allows; Play unlatched when nothing plays.
+void RefreshFileButtons() {
+  if (coreState.pictureMode) return;
+  if (fileList.count != 0 && fileList.current != 1) {
+    EnableButton(previousFileButton);
+  } else {
+    DisableButton(previousFileButton);
+  }
+  if (fileList.current == fileList.count) {
+    DisableButton(nextFileButton);
+  } else {
+    EnableButton(nextFileButton);
+  }
+  if (!playing) UnlatchButton(playButton);
+}
+
+// Over the picture, loads and file steps leave the buttons alone: their drawing would land on
+// the picture, and a button disabled there would come back enabled with EnableAllButtons. On
+// the way back the transport, the file buttons and the latches are set to what holds (no
+// drawing: RedrawAllButtons follows), so that Play cannot start a module that is not there.
+void MatchTransportToState() {
+  const std::int8_t transport = coreState.moduleLoaded ? 1 : 0;
+  for (Button* button :
+       {&playButton, &pauseButton, &stopButton, &previousPatternButton, &nextPatternButton}) {
+    button->enabledLevel = transport;
+  }
+  previousFileButton.enabledLevel = fileList.count != 0 && fileList.current != 1 ? 1 : 0;
+  nextFileButton.enabledLevel = fileList.current != fileList.count ? 1 : 0;
+  playButton.latched = playing;
+  pauseButton.latched = coreState.paused;
+  adcButton.latched = lineInMode;
 }
 
 }  // namespace
@@ -43,19 +75,6 @@ void BackToPanel() {
   MouseShow();
   RedrawAllButtons();
   ShowPanelPalette();
-}
-
-void EndPauseAndSampling() {
-  // Over the picture only the buttons are left alone: a load there must still end the
-  // sampling, or the card would record beside the music it plays.
-  if (coreState.pictureMode) {
-    if (lineInMode) StopLineIn();
-    return;
-  }
-  MouseHide();
-  if (coreState.paused) UnlatchButton(pauseButton);
-  if (lineInMode) StopSampling();
-  MouseShow();
 }
 
 void Play() {
@@ -168,4 +187,21 @@ void TogglePictureMode() {
     coreState.pictureMode = false;
     BackToPanel();
   }
+}
+
+void LeaveProgram() {
+  if (startRequest.leaving != nullptr) startRequest.leaving();
+  if (!coreState.pictureMode) FadeOut(settings.GuiPalette);
+  MouseHide();
+  MouseDisableEvents();
+  SetDisplayStart(0);
+  ResetGraphicsRegisters();
+  SetVideoMode(3);
+  for (const char* line : kExitText) WriteLine(line);
+  RestoreResidentVector();
+}
+
+void Quit() {
+  coreState.quitRequested = true;
+  LeaveProgram();
 }

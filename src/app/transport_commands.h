@@ -1,13 +1,11 @@
 #pragma once
 
 // The commands that the keys and the panel buttons share: the transport, file and pattern
-// stepping, the mixing rate, the voice switches and the picture mode.
+// stepping, the mixing rate, the voice switches, the picture mode and the way out.
 
 #include <cstddef>
 #include <cstdint>
 
-// Before a start: a latched Pause is given back and line-in sampling ends (`paused` stays).
-void EndPauseAndSampling();
 // Starts the song, or resumes it when paused; acts only while nothing plays.
 void Play();
 // Pauses a playing song, or resumes a paused one.
@@ -29,6 +27,10 @@ void ToggleVoice(std::uint8_t voice);
 void TogglePictureMode();
 // Out of the picture mode: the buttons, the panel's screen, the cursor and the palette back.
 void BackToPanel();
+// Esc and "Quit": the screen fades, text mode returns, the exit text is printed; the main loop
+// ends after this pass.
+void LeaveProgram();
+void Quit();
 
 // The picture mode needs this much free memory.
 constexpr std::size_t kPictureMemoryBytes = 32000;

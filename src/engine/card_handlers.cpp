@@ -4,11 +4,14 @@
 #include "engine/card_io.h"
 #include "engine/card_modes.h"
 #include "engine/mixer.h"
-#include "engine/playback.h"
+#include "engine/playback_state.h"
 #include "engine/sound_card.h"
 #include "pc/program_interface.h"
 
 namespace {
+
+// The driver's block handler, as the device was started.
+BlockPlayedHandler blockEnd = nullptr;
 
 bool Sb16Device(CardMode mode) {
   return mode == CardMode::kSb16Mono || mode == CardMode::kSb16Stereo;
@@ -98,7 +101,7 @@ void ServeCardInterrupt(CardMode mode) {
   } else if (mode == CardMode::kSb20 || mode == CardMode::kPro) {
     DspWrite(kHighSpeed8);
   }
-  BlockHandler();
+  blockEnd();
 }
 
 template <CardMode kMode>
@@ -108,7 +111,8 @@ void CardInterrupt() {
 
 }  // namespace
 
-pc::InterruptHandler CardInterruptHandler(CardMode mode) {
+pc::InterruptHandler CardInterruptHandler(CardMode mode, BlockPlayedHandler blockPlayed) {
+  blockEnd = blockPlayed;
   switch (mode) {
     case CardMode::kSb:
       return CardInterrupt<CardMode::kSb>;

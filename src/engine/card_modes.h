@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/playback_state.h"
 #include "pc/program_types.h"
 
 enum class CardMode : std::uint8_t {
@@ -28,5 +29,5 @@ void DspWriteLength(std::uint16_t length);
 // The DMA channel for the mode armed over blocks A and B of the `outputArea`.
 void ProgramCardDma(CardMode mode);
 
-// The interrupt handler of a mode.
-pc::InterruptHandler CardInterruptHandler(CardMode mode);
+// The interrupt handler of a mode, which enters `blockPlayed` after re-arming the card.
+pc::InterruptHandler CardInterruptHandler(CardMode mode, BlockPlayedHandler blockPlayed);

@@ -4,7 +4,7 @@
 #include "engine/card_io.h"
 #include "engine/card_modes.h"
 #include "engine/mixer.h"
-#include "engine/playback.h"
+#include "engine/playback_state.h"
 #include "engine/sound_card.h"
 #include "foundation/services.h"
 #include "foundation/settings.h"
@@ -67,7 +67,7 @@ bool CardOutputAvailable() {
   return soundCard.present;
 }
 
-void StartCardOutput() {
+void StartCardOutput(BlockPlayedHandler blockPlayed) {
   const CardMode mode = CurrentCardMode();
   playback.cardDevice = true;
   stopRequest = false;
@@ -76,7 +76,7 @@ void StartCardOutput() {
   playback.sixteenBitOutput = Is16BitMode(mode);
   // An SB 16 plays an 8-bit stereo pair left side first, an SB Pro right side first.
   playback.swappedStereo = mode == CardMode::kProOnSb16;
-  SetInterruptHandler(CardInterruptVector(), CardInterruptHandler(mode));
+  SetInterruptHandler(CardInterruptVector(), CardInterruptHandler(mode, blockPlayed));
   UnmaskCardIrq();
 
   const std::uint16_t length = CardBlockLength(mode);

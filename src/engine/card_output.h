@@ -5,13 +5,16 @@
 
 #include <cstdint>
 
+#include "engine/playback_state.h"
+
 // Whether the card devices can be driven at all; the driver plays a chosen card device on the
 // PC speaker otherwise.
 bool CardOutputAvailable();
 // Starts the current card device (the rate is computed, `reprogramCard` set): sets `cardDevice`
 // and the output format switches, installs the card's handler and unmasks its line. The handler
-// re-arms the card and enters BlockHandler, which acknowledges through AcknowledgeCardInterrupt.
-void StartCardOutput();
+// re-arms the card and enters `blockPlayed` (the driver's block handler), which acknowledges
+// through AcknowledgeCardInterrupt.
+void StartCardOutput(BlockPlayedHandler blockPlayed);
 // Stops the card with its handshake, masks its line and puts the saved handler back; with
 // `restoreOutputRegister` the mixer's output register gets its saved value back too.
 void StopCardOutput(bool restoreOutputRegister);

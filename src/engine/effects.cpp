@@ -271,3 +271,28 @@ void ExtendedCommand(Voice& voice) {
       break;
   }
 }
+
+void PatternLoop(Voice& voice) {
+  const std::uint8_t count = voice.parameter & 0x0F;
+  if (count == 0) {
+    voice.loopRow = sequencer.rowPosition;
+    return;
+  }
+  if (voice.loopCount == 0) {
+    voice.loopCount = count;
+  } else {
+    --voice.loopCount;
+    if (voice.loopCount == 0) return;
+  }
+  // Back to the loop row of the pattern playing: a loop row left from another pattern (or the
+  // song start) must not take the song into that pattern's data.
+  sequencer.rowPosition = static_cast<std::uint16_t>((sequencer.rowPosition & ~kPatternRowBits) |
+                                                     (voice.loopRow & 0x03F0));
+  sequencer.rowJumped = 1;
+}
+
+void PatternDelay(Voice& voice) {
+  if (sequencer.patternDelay == 0) {
+    sequencer.patternDelay = static_cast<std::uint8_t>((voice.parameter & 0x0F) + 1);
+  }
+}

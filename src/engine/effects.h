@@ -1,13 +1,13 @@
 #pragma once
 
 // The per-channel routines of the effect commands, run from the sequencer's dispatch. Each works
-// on one voice and reads the sequencer state; only the invert loop touches anything else (the
-// bytes of the voice's sample).
+// on one voice and reads the sequencer state; the pattern loop and delay also set where the song
+// goes, and the invert loop touches the bytes of the voice's sample.
 
 #include <array>
 #include <cstdint>
 
-#include "engine/sequencer.h"
+#include "engine/sequencer_state.h"
 
 extern const std::array<std::uint8_t, 32> VibratoTable;
 extern const std::array<std::uint8_t, 16> InvertLoopTable;
@@ -32,3 +32,7 @@ void SetVolume(Voice& voice);
 
 // Command 14, on every tick; each sub-command decides by the tick index whether it acts.
 void ExtendedCommand(Voice& voice);
+// Its two that change where the song goes, on the row's first tick: the loop back to a row
+// of the pattern (E6x) and the row held for more ticks (EEx).
+void PatternLoop(Voice& voice);
+void PatternDelay(Voice& voice);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/device_table.h"
-#include "engine/playback.h"
+#include "engine/playback_state.h"
 #include "engine/sequencer.h"
 #include "foundation/services.h"
 #include "foundation/settings.h"

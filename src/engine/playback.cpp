@@ -290,7 +290,7 @@ void StartDevice() {
   playback.startedDevice = device;
 
   if (DeviceEntry(device).card) {
-    StartCardOutput();
+    StartCardOutput(BlockHandler);
     return;
   }
   playback.cardDevice = false;
@@ -304,7 +304,7 @@ void StartDevice() {
   }
   // The handler goes in once the chips are set up: an interrupt during the FM chip's register
   // sequence would write a level into whichever register was selected.
-  SetInterruptHandler(kTimerVector, TimerFrameHandler(device));
+  SetInterruptHandler(kTimerVector, TimerFrameHandler(device, BlockHandler));
   ProgramSystemTimer(playback.timerDivisor);
 }
 

@@ -9,14 +9,11 @@
 #include "engine/song_scan.h"
 #include "foundation/settings.h"
 
-std::array<Voice, 4> voices;
-SequencerState sequencer;
 bool playing = false;
 
 namespace {
 
 constexpr std::uint16_t kRowBytes = 16;
-constexpr std::uint16_t kPatternRowBits = 0x03FF;  // row within the pattern, in bytes
 constexpr std::uint8_t kNoSample = 255;
 constexpr std::uint16_t kStartPeriod = 800;
 
@@ -181,14 +178,6 @@ void RowAdvance() {
 
 }  // namespace
 
-std::uint16_t PitchStep(std::uint16_t period) {
-  if (period == 0) return 0;
-  std::uint32_t step = sequencer.stepConstant / period;
-  const std::uint32_t remainder = sequencer.stepConstant % period;
-  if (2 * remainder >= period) ++step;
-  return static_cast<std::uint16_t>(std::min<std::uint32_t>(step, 0xFFFF));
-}
-
 void InitSequencer() {
   voices = {};
   sequencer = SequencerState{};
@@ -305,31 +294,6 @@ void PatternBreak(Voice& voice) {
         static_cast<std::uint16_t>(sequencer.rowPosition + voice.parameter * kRowBytes);
   }
   sequencer.rowJumped = 1;
-}
-
-void PatternLoop(Voice& voice) {
-  const std::uint8_t count = voice.parameter & 0x0F;
-  if (count == 0) {
-    voice.loopRow = sequencer.rowPosition;
-    return;
-  }
-  if (voice.loopCount == 0) {
-    voice.loopCount = count;
-  } else {
-    --voice.loopCount;
-    if (voice.loopCount == 0) return;
-  }
-  // Back to the loop row of the pattern playing: a loop row left from another pattern (or the
-  // song start) must not take the song into that pattern's data.
-  sequencer.rowPosition = static_cast<std::uint16_t>((sequencer.rowPosition & ~kPatternRowBits) |
-                                                     (voice.loopRow & 0x03F0));
-  sequencer.rowJumped = 1;
-}
-
-void PatternDelay(Voice& voice) {
-  if (sequencer.patternDelay == 0) {
-    sequencer.patternDelay = static_cast<std::uint8_t>((voice.parameter & 0x0F) + 1);
-  }
 }
 
 void SetSpeed(Voice& voice) {

@@ -7,7 +7,7 @@
 
 #include "engine/module.h"
 #include "engine/pattern_cell.h"
-#include "engine/sequencer.h"
+#include "engine/sequencer_state.h"
 #include "foundation/settings.h"
 
 std::array<std::int32_t, 129> orderStartTicks{};

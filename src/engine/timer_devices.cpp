@@ -6,7 +6,7 @@
 #include "engine/card_output.h"
 #include "engine/interrupts_off.h"
 #include "engine/mixer.h"
-#include "engine/playback.h"
+#include "engine/playback_state.h"
 #include "engine/sound_card.h"
 #include "foundation/settings.h"
 #include "pc/program_interface.h"
@@ -66,6 +66,9 @@ constexpr Run kOplLevelRuns[] = {
 };
 constexpr std::array<std::uint8_t, 256> kOplLevelTable = FromRuns(kOplLevelRuns);
 
+// The driver's block handler, as the device was started.
+BlockPlayedHandler blockEnd = nullptr;
+
 inline const std::uint8_t* Frame() {
   return soundBuffer.outputArea + mixer.readPosition;
 }
@@ -83,7 +86,7 @@ inline void FrameSent() {
     return;
   }
   playback.framesLeft = 0;
-  BlockHandler();
+  blockEnd();
 }
 
 void LptDacFrame() {
@@ -149,7 +152,8 @@ const std::array<std::uint8_t, 256> SpeakerTable = kSpeakerTable;
 const std::array<std::uint8_t, 256> OplLevelTable = kOplLevelTable;
 const std::array<std::uint8_t, 9> OplOperatorOffsets = {0, 1, 2, 8, 9, 10, 16, 17, 18};
 
-pc::InterruptHandler TimerFrameHandler(std::uint8_t device) {
+pc::InterruptHandler TimerFrameHandler(std::uint8_t device, BlockPlayedHandler blockPlayed) {
+  blockEnd = blockPlayed;
   switch (device) {
     case LptDac:
       return LptDacFrame;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/playback_state.h"
 #include "pc/program_types.h"
 
 // Unsigned sample → the speaker's pulse count in timer clocks (higher samples, shorter pulses).
@@ -16,8 +17,8 @@ extern const std::array<std::uint8_t, 256> OplLevelTable;
 extern const std::array<std::uint8_t, 9> OplOperatorOffsets;
 
 // The handler that goes into the system timer's vector for a timer-fed device (null for the
-// card devices).
-pc::InterruptHandler TimerFrameHandler(std::uint8_t device);
+// card devices); it enters `blockPlayed` (the driver's block handler) when a block is used up.
+pc::InterruptHandler TimerFrameHandler(std::uint8_t device, BlockPlayedHandler blockPlayed);
 
 // Port 61h and timer channel 2 for the pulse-width output; interrupts are held off meanwhile.
 void SpeakerOn();

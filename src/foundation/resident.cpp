@@ -24,10 +24,13 @@ void ResidentCheck() {
   pc::PokeWord(0, kVectorOffset, kResidentMarkerWord);
   pc::PokeWord(0, kVectorOffset + 2, kResidentMarkerWord);
   markerPlaced = true;
+  AddExitStep(RestoreResidentVector);
 }
 
 void RestoreResidentVector() {
   if (!markerPlaced) return;
   pc::PokeWord(0, kVectorOffset, savedResidentVector.offset);
   pc::PokeWord(0, kVectorOffset + 2, savedResidentVector.segment);
+  // Given back once: the exit steps come after the program's own give-back at its end.
+  markerPlaced = false;
 }

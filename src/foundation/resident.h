@@ -7,5 +7,5 @@ constexpr std::uint8_t kResidentVector = 0x81;
 
 // Ends the program when the mark is already there; places it otherwise.
 void ResidentCheck();
-// Gives vector 81h back the value it had before the mark.
+// Gives vector 81h back the value it had before the mark (also an exit step once placed).
 void RestoreResidentVector();

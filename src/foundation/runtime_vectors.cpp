@@ -1,6 +1,5 @@
 #include "foundation/runtime_vectors.h"
 
-#include "foundation/resident.h"
 #include "foundation/services.h"
 #include "pc/program_interface.h"
 
@@ -15,7 +14,6 @@ bool taken[kCount] = {};
 
 void DivideError() {
   WriteLine("Runtime error 200: division by zero.");
-  RestoreResidentVector();
   EndProgram(200);
 }
 // The console layer looks at the flag when Ctrl-Break may end the program.
@@ -31,6 +29,7 @@ void Take(std::size_t index, pc::InterruptHandler handler) {
   saved[index] = GetInterruptVector(kRuntimeVectors[index]);
   SetInterruptHandler(kRuntimeVectors[index], handler);
   taken[index] = true;
+  AddExitStep(RestoreRuntimeVectors);
 }
 
 }  // namespace

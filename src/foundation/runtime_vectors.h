@@ -16,7 +16,7 @@ extern bool breakPressed;
 
 // Exchanges the saved handlers with the installed ones (the second call undoes the first).
 void SwapVectors();
-// Puts the saved handlers back for good, as the program ends.
+// Puts the saved handlers back for good, as the program ends (an exit step once one is taken).
 void RestoreRuntimeVectors();
 
 // The vectors concerned: divide error, Ctrl-Break, Ctrl-C, critical error.

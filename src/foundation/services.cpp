@@ -1,7 +1,7 @@
 #include "foundation/services.h"
 
-#include "foundation/resident.h"
-#include "foundation/runtime_vectors.h"
+#include <algorithm>
+#include <array>
 
 #include "pc/program_interface.h"
 #include "pc/program_types.h"
@@ -14,6 +14,10 @@ constexpr std::uint32_t kEnvironmentLimit = 0x8000;
 constexpr std::uint16_t Offset(std::uint32_t linear) {
   return static_cast<std::uint16_t>(linear - pc::bda::kBase);
 }
+
+// In the order they were registered; EndProgram runs them from the back.
+std::array<void (*)(), 4> exitSteps{};
+std::size_t exitStepCount = 0;
 }  // namespace
 
 bool OpenFile(std::string_view path, std::uint8_t accessMode, std::uint16_t& handle) {
@@ -116,10 +120,9 @@ void* PoolAllocateOrStop(std::size_t bytes) {
 }
 
 void OutOfMemoryStop() {
-  // What the run-time environment does when its heap overflows; the resident mark must not
-  // outlive the program, or no later start gets past the resident check.
+  // What the run-time environment does when its heap overflows; the exit steps give the
+  // resident mark back, or no later start would get past the resident check.
   WriteLine("Runtime error 203: out of memory.");
-  RestoreResidentVector();
   EndProgram(203);
 }
 
@@ -210,8 +213,18 @@ bool ConsoleKeyWaiting() {
   return pc::dos::CharacterWaiting();
 }
 void EndProgram(std::uint8_t exitCode) {
-  RestoreRuntimeVectors();
+  for (std::size_t i = exitStepCount; i > 0; --i) exitSteps[i - 1]();
   pc::dos::Exit(exitCode);
+}
+
+void AddExitStep(void (*step)()) {
+  const auto end = exitSteps.begin() + exitStepCount;
+  const auto found = std::find(exitSteps.begin(), end, step);
+  if (found != end) {
+    std::rotate(found, found + 1, end);
+    return;
+  }
+  if (exitStepCount < exitSteps.size()) exitSteps[exitStepCount++] = step;
 }
 
 void BiosSetVideoMode(std::uint8_t mode) {

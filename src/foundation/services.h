@@ -50,7 +50,7 @@ void PoolFree(void* block);
 std::size_t PoolLargestFree();
 // Allocates or ends the program with the run-time environment's out-of-memory stop.
 void* PoolAllocateOrStop(std::size_t bytes);
-// That stop: its message, vector 81h given back, exit code 203.
+// That stop: its message, the exit steps, exit code 203.
 [[noreturn]] void OutOfMemoryStop();
 
 // --- Conventional memory (48h), for buffers that hardware reads by address ---
@@ -86,7 +86,12 @@ std::vector<std::string> TakeDroppedFiles();
 // A key as its character code; an extended key as 0, then its scan code at the next call.
 std::uint8_t ReadConsoleKey();
 bool ConsoleKeyWaiting();
+// Runs the exit steps, then ends the program.
 [[noreturn]] void EndProgram(std::uint8_t exitCode);
+// A step that gives back what the program took (a vector, a mark) as it ends. The steps run
+// last registered first, so what was taken last is given back first; a step registered again
+// counts as registered last.
+void AddExitStep(void (*step)());
 
 // --- Video BIOS ---
 void BiosSetVideoMode(std::uint8_t mode);

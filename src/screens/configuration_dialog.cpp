@@ -211,6 +211,7 @@ std::uint8_t PaletteCell(std::uint8_t entry) {
 
 void InitConfigurationDialog() {
   configurationDialog = ConfigurationDialog{};
+  RegisterDialog(kConfigDialog, configButton, RemoveConfigurationButtons);
   for (std::uint8_t i = 0; i < kOfferedEntries.size(); ++i) cellColour[i + 2] = kOfferedEntries[i];
   SetDialogDrawer(kConfigDialog, DrawConfiguration);
 }

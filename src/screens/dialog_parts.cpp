@@ -1,12 +1,15 @@
 #include "screens/dialog_parts.h"
 
+#include <array>
+
+#include "engine/mixer.h"
+#include "engine/playback.h"
+#include "engine/sequencer.h"
 #include "foundation/core_state.h"
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
-#include "screens/configuration_dialog.h"
-#include "screens/mixer_dialog.h"
-#include "screens/play_device_dialog.h"
+#include "gfx/virtual_screen.h"
 #include "visuals/main_screen.h"
 #include "visuals/status_fields.h"
 
@@ -20,6 +23,14 @@ constexpr std::uint8_t kRaised = 7;
 constexpr std::uint8_t kShadow = 5;
 constexpr std::uint8_t kTitleColour = 12;
 constexpr std::uint8_t kCaptionColour = 5;
+constexpr std::uint16_t kDialogAreaTop = 330;
+
+// How each dialog gives the area up, by its `openDialog` number.
+struct DialogEntry {
+  Button* panelButton = nullptr;
+  void (*removeButtons)() = nullptr;
+};
+std::array<DialogEntry, 8> dialogs{};
 
 void Raised(S x1, S y1, S x2, S y2) {
   BevelBox(x1, y1, x2, y2, kRaised, kShadow);
@@ -42,18 +53,64 @@ void PairSide(Slider& slider, S x, S y, const char* side, std::uint16_t position
   DrawText(static_cast<S>(x + 10), static_cast<S>(y + 80), side, kCaptionColour);
 }
 
+void GiveBack(Button& panelButton) {
+  EnableButton(panelButton);
+  UnlatchButton(panelButton);
+}
+
 }  // namespace
 
-void InitDialogs() {
+void InitDialogParts() {
   sliderStyle.shadow = 5;
   sliderStyle.highlight = 7;
   sliderStyle.trackFill = 0;
   sliderStyle.background = 4;
   sliderStyle.knobFace = 4;
   dialogSliderHeight = kDialogSliderHeight;
-  InitPlayDeviceDialog();
-  InitConfigurationDialog();
-  InitMixerDialog();
+}
+
+void RegisterDialog(std::uint8_t dialog, Button& panelButton, void (*removeButtons)()) {
+  if (dialog < dialogs.size()) dialogs[dialog] = DialogEntry{&panelButton, removeButtons};
+}
+
+void ScrollToDialogArea() {
+  if (scrollTop >= 320) return;
+  MouseHide();
+  WaitVerticalRetrace();
+  std::uint8_t seen = passToggle;
+  bool firstStep = true;
+  // A device whose blocks stopped coming paces nothing: the rest goes as without music.
+  bool paced = playing;
+  for (int row = scrollTop + 1; row <= kDialogAreaTop;) {
+    SetDisplayStart(static_cast<std::uint16_t>(row));
+    if (paced && !firstStep) paced = AwaitMixingPass(seen);
+    if (paced) {
+      // Five rows a mixing pass keep the scroll in step with the displays.
+      seen = passToggle;
+      row += 5;
+    } else {
+      WaitVerticalRetrace();
+      row += 1;
+    }
+    firstStep = false;
+  }
+  SetDisplayStart(kDialogAreaTop);
+  scrollTop = kDialogAreaTop;
+  MouseShow();
+}
+
+void CloseDialog() {
+  MouseHide();
+  if (coreState.openDialog < dialogs.size()) {
+    const DialogEntry& entry = dialogs[coreState.openDialog];
+    if (entry.removeButtons != nullptr) {
+      entry.removeButtons();
+      GiveBack(*entry.panelButton);
+    }
+  }
+  // No dialog holds the area any more: a redraw keyed on it must not draw into the next one.
+  coreState.openDialog = kNoDialog;
+  MouseShow();
 }
 
 void DrawDialogFrame(const ShortString& title, std::int16_t titleX) {
@@ -100,8 +157,7 @@ void FinishDialog(Button& panelButton) {
   coreState.openDialog = kNoDialog;
   DrawSampleList();
   DrawSongInfo();
-  EnableButton(panelButton);
-  UnlatchButton(panelButton);
+  GiveBack(panelButton);
 }
 
 void CreateButtonAt(const ButtonPlace& place, const ShortString& caption, Button& button) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the dialogs of the panel's dialog area share: their frame, sliders with a caption, the
-// slider height, the close through their own "Ok", and their start-up defaults.
+// What the dialogs of the panel's dialog area share: the area itself (scrolling to it, and the
+// table through which the dialog that holds it is closed), their frame, sliders with a caption,
+// the slider height, the close through their own "Ok", and the shared start-up defaults.
 
 #include <cstdint>
 
@@ -16,8 +17,17 @@ constexpr ButtonPlace kDialogOkPlace{172, 770, 232, 790};
 constexpr std::uint16_t kDialogSliderHeight = 63;
 extern std::uint16_t dialogSliderHeight;
 
-// Start-up: the panel's slider colours and every dialog's defaults and screen redraw.
-void InitDialogs();
+// Start-up: the panel's slider colours and the slider height (each dialog has its own start-up).
+void InitDialogParts();
+
+// Each dialog's start-up registers how it gives the area up: its own buttons removed, its panel
+// button given back.
+void RegisterDialog(std::uint8_t dialog, Button& panelButton, void (*removeButtons)());
+// Scrolls the view down to the dialog area, in step with the music while it plays.
+void ScrollToDialogArea();
+// Gives the open dialog's panel button back, removes the dialog's own buttons and leaves
+// `openDialog` at none until the caller opens another.
+void CloseDialog();
 
 // The raised frame over the dialog area with the title in the panel font; the caller hides the
 // cursor.

@@ -6,6 +6,7 @@
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
+#include "screens/dialog_parts.h"
 #include "screens/help_format.h"
 #include "screens/main_panel.h"
 #include "visuals/main_screen.h"
@@ -153,6 +154,10 @@ void DrawHelpDialog() {
   DrawText(180, 535, "H E L P", kTitleColour);
   BevelBox(15, 555, 389, 760, 5, 7);
   DrawHelpPage();
+}
+
+void InitHelpViewer() {
+  RegisterDialog(kHelpDialog, helpButton, RemoveHelpButtons);
 }
 
 void OpenHelp() {

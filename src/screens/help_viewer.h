@@ -45,6 +45,8 @@ bool DecodeHelpLine(const HelpPage& page, std::uint16_t& position, ShortString& 
 void DrawHelpPage();
 // The viewer's frame, title and sunken text panel with the current page (no buttons).
 void DrawHelpDialog();
+// Start-up: the viewer takes its place among the dialog area's dialogs.
+void InitHelpViewer();
 // Opens the viewer on the current page in the dialog area ("Help" and F1).
 void OpenHelp();
 // As its "Ok" does: the sample list and the song's title come back.

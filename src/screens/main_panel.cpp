@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include "engine/mixer.h"
-#include "engine/playback.h"
 #include "engine/sequencer.h"
 #include "engine/sound_card.h"
 #include "foundation/core_state.h"
@@ -12,11 +10,7 @@
 #include "gfx/mouse.h"
 #include "gfx/palette.h"
 #include "gfx/virtual_screen.h"
-#include "screens/configuration_dialog.h"
-#include "screens/help_viewer.h"
 #include "screens/message_boxes.h"
-#include "screens/mixer_dialog.h"
-#include "screens/play_device_dialog.h"
 #include "visuals/lights.h"
 #include "visuals/panel_parts.h"
 #include "visuals/scopes.h"
@@ -52,16 +46,9 @@ constexpr char kPreviousPatternGlyph[] = "\x11\x11";
 constexpr char kNextPatternGlyph[] = "\x10\x10";
 constexpr char kNextFileGlyph[] = "\x10\x10\xB3";
 
-constexpr std::uint16_t kDialogAreaTop = 330;
-
 void CreateGlyphButton(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
                        const char* glyphs, Button& button) {
   CreateStyledButton(x1, y1, x2, y2, glyphs, 0, kFontRom8x8, 1, 1, button);
-}
-
-void GiveBack(Button& panelButton) {
-  EnableButton(panelButton);
-  UnlatchButton(panelButton);
 }
 
 }  // namespace
@@ -119,60 +106,6 @@ void CreateOtherPanelButtons() {
   CreateGlyphButton(480, 575, 530, 615, kPreviousPatternGlyph, previousPatternButton);
   CreateGlyphButton(530, 575, 580, 615, kNextPatternGlyph, nextPatternButton);
   CreateGlyphButton(580, 575, 630, 615, kNextFileGlyph, nextFileButton);
-}
-
-void ScrollToDialogArea() {
-  if (scrollTop >= 320) return;
-  MouseHide();
-  WaitVerticalRetrace();
-  std::uint8_t seen = passToggle;
-  bool firstStep = true;
-  // A device whose blocks stopped coming paces nothing: the rest goes as without music.
-  bool paced = playing;
-  for (int row = scrollTop + 1; row <= kDialogAreaTop;) {
-    SetDisplayStart(static_cast<std::uint16_t>(row));
-    if (paced && !firstStep) paced = AwaitMixingPass(seen);
-    if (paced) {
-      // Five rows a mixing pass keep the scroll in step with the displays.
-      seen = passToggle;
-      row += 5;
-    } else {
-      WaitVerticalRetrace();
-      row += 1;
-    }
-    firstStep = false;
-  }
-  SetDisplayStart(kDialogAreaTop);
-  scrollTop = kDialogAreaTop;
-  MouseShow();
-}
-
-void CloseDialog() {
-  MouseHide();
-  // The help viewer's own buttons are removed here as that dialog arrives.
-  switch (coreState.openDialog) {
-    case kHelpDialog:
-      RemoveHelpButtons();
-      GiveBack(helpButton);
-      break;
-    case kMixerDialog:
-      RemoveMixerButtons();
-      GiveBack(mixerButton);
-      break;
-    case kConfigDialog:
-      RemoveConfigurationButtons();
-      GiveBack(configButton);
-      break;
-    case kPlayDeviceDialog:
-      RemovePlayDeviceButtons();
-      GiveBack(playDeviceButton);
-      break;
-    default:
-      break;
-  }
-  // No dialog holds the area any more: a redraw keyed on it must not draw into the next one.
-  coreState.openDialog = kNoDialog;
-  MouseShow();
 }
 
 void EnableTransport() {

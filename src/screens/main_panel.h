@@ -1,7 +1,8 @@
 #pragma once
 
-// The main panel: its buttons and the dialog area that the dialogs share. What a click does is
-// the application's business (app/panel_dispatch.h).
+// The main panel: its buttons. The dialog area that the dialogs share is theirs
+// (screens/dialog_parts.h); what a click does is the application's business
+// (app/panel_dispatch.h).
 
 #include <array>
 #include <cstdint>
@@ -60,11 +61,6 @@ void CreateQuitAndHelpButtons();
 // Mode" enabled only when a Sound Blaster was found.
 void CreateOtherPanelButtons();
 
-// Scrolls the view down to the dialog area, in step with the music while it plays.
-void ScrollToDialogArea();
-// Gives the open dialog's panel button back, removes the dialog's own buttons and leaves
-// `openDialog` at none until the caller opens another.
-void CloseDialog();
 // Play, Pause, Stop and the two pattern buttons.
 void EnableTransport();
 void DisableTransport();

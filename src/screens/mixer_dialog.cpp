@@ -41,6 +41,7 @@ void DrawMixer() {
 
 void InitMixerDialog() {
   mixerDialog = MixerDialog{};
+  RegisterDialog(kMixerDialog, mixerButton, RemoveMixerButtons);
   SetDialogDrawer(kMixerDialog, DrawMixer);
 }
 

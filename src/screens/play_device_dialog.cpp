@@ -119,6 +119,7 @@ std::uint16_t RatePosition(std::uint16_t rate) {
 
 void InitPlayDeviceDialog() {
   playDeviceDialog = PlayDeviceDialog{};
+  RegisterDialog(kPlayDeviceDialog, playDeviceButton, RemovePlayDeviceButtons);
   SetDialogDrawer(kPlayDeviceDialog, DrawPlayDevice);
   followRateInDialog = FollowRate;
 }

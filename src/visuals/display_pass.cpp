@@ -15,8 +15,6 @@
 #include "visuals/status_fields.h"
 #include "visuals/status_panel.h"
 
-std::uint8_t decayStep = 0;
-
 namespace {
 
 constexpr std::uint8_t kMaxDecay = 50;

@@ -4,9 +4,6 @@
 
 #include <cstdint>
 
-// How far bars, markers and lights may fall in this pass, from the engine's tick credit.
-extern std::uint8_t decayStep;
-
 // Waits for the engine's next mixing pass (while a module plays), takes its frames into the
 // ScopeBuffer and draws the oscilloscopes, level lights, spectrum, psychedelic lights and
 // status fields from them.

@@ -5,7 +5,6 @@
 #include "gfx/palette.h"
 #include "gfx/vga_registers.h"
 #include "gfx/virtual_screen.h"
-#include "visuals/display_pass.h"
 #include "visuals/scope_buffer.h"
 #include "visuals/spectrum.h"
 

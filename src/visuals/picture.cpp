@@ -9,7 +9,6 @@
 #include "gfx/graphics.h"
 #include "gfx/palette.h"
 #include "gfx/vga_registers.h"
-#include "visuals/display_pass.h"
 #include "visuals/rle.h"
 #include "visuals/scope_buffer.h"
 #include "visuals/spectrum.h"

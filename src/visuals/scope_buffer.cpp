@@ -10,6 +10,7 @@
 #include "pc/program_interface.h"
 
 std::uint8_t* scopeBuffer = nullptr;
+std::uint8_t decayStep = 0;
 
 namespace {
 // One tick's worth of display decay, as the engine adds it per block.

@@ -13,6 +13,9 @@
 // The recent sound and trace memory every display reads (allocated by the start-up).
 constexpr std::size_t kScopeBufferBytes = 9022;
 extern std::uint8_t* scopeBuffer;
+// How far bars, markers and lights may fall in this pass, from the engine's tick credit: each
+// display pass sets it for the displays it draws.
+extern std::uint8_t decayStep;
 
 constexpr int kScopeFrames = 920;
 constexpr std::size_t kScopeFrameAreaBytes = 8 * kScopeFrames;

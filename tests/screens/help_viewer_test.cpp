@@ -12,6 +12,7 @@
 #include "foundation/services.h"
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
+#include "screens/dialog_parts.h"
 #include "screens/help_format.h"
 #include "screens/main_panel.h"
 #include "support/panel_startup.h"

@@ -15,6 +15,7 @@
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
 #include "gfx/virtual_screen.h"
+#include "screens/dialog_parts.h"
 #include "support/player.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "visuals/display_fixture.h"
 #include "visuals/display_pass.h"
+#include "visuals/scope_buffer.h"
 
 namespace {
 

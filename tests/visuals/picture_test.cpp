@@ -15,6 +15,7 @@
 #include "support/test_machine.h"
 #include "visuals/display_pass.h"
 #include "visuals/rle.h"
+#include "visuals/scope_buffer.h"
 #include "visuals/spectrum.h"
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "visuals/display_fixture.h"
 #include "visuals/display_pass.h"
+#include "visuals/scope_buffer.h"
 #include "visuals/spectrum_tables.h"
 
 namespace {
