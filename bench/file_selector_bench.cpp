@@ -10,7 +10,7 @@
 
 #include "foundation/services.h"
 #include "gfx/fonts.h"
-#include "pc/keyboard.h"
+#include "pc/chips/keyboard.h"
 #include "screens/file_selector.h"
 #include "support/panel_startup.h"
 #include "support/test_machine.h"

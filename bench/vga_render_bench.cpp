@@ -6,7 +6,7 @@
 
 #include "panel_setup.h"
 #include "pc/machine.h"
-#include "pc/vga_render.h"
+#include "pc/video/vga_render.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "host/window/window.h"
 #include "panel_setup.h"
 #include "pc/machine.h"
-#include "pc/vga_render.h"
+#include "pc/video/vga_render.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-# Fails when a file of the program includes from a floor above its own, or sees more of the
-# machine than its program interface. Run at every build: cmake -DSOURCE_DIR=... -DSTAMP=... -P
+# Fails when a file of the program includes from a floor above its own or sees more of the
+# machine than its program interface, or when a room of the machine includes from one beside or
+# above it. Run at every build: cmake -DSOURCE_DIR=... -DSTAMP=... -P
 #
 # Floors, lowest first; a folder may include from itself and from the folders listed for it.
 cmake_minimum_required(VERSION 3.20)
@@ -53,16 +54,66 @@ foreach(floor IN LISTS program_floors)
   endforeach()
 endforeach()
 
-# The machine knows nothing of the program or the hosts (the window's and the page's).
+# The machine knows nothing of the program or the hosts (the window's and the page's). Inside it the rooms are floors too: the
+# board (time, scheduler, port bus, memory) below the chips, the chips below the devices; sound,
+# video and DOS never include each other; the BIOS stands on video; only the machine itself
+# (the files at pc/) ties the rooms together. Everything may use the program's plain types.
+set(allowed_pc_board board)
+set(allowed_pc_chips chips board)
+set(allowed_pc_video video chips board)
+set(allowed_pc_sound sound chips board)
+set(allowed_pc_dos dos chips board)
+set(allowed_pc_bios bios video chips board)
+set(pc_rooms board chips video sound dos bios)
+set(pc_shared_headers "pc/program_types.h")
 file(GLOB_RECURSE machine_sources "${SOURCE_DIR}/src/pc/*.h" "${SOURCE_DIR}/src/pc/*.cpp")
 foreach(source IN LISTS machine_sources)
   included_headers("${source}" headers)
   file(RELATIVE_PATH shown "${SOURCE_DIR}" "${source}")
+  set(room "")
+  if(shown MATCHES "^src/pc/([a-z_]+)/")
+    set(room "${CMAKE_MATCH_1}")
+    if(NOT room IN_LIST pc_rooms)
+      string(APPEND faults "  ${shown}: pc/${room}/ is no room the floors know (${pc_rooms})\n")
+    endif()
+  endif()
   foreach(header IN LISTS headers)
     if(header MATCHES "^([a-z_]+)/")
       set(folder "${CMAKE_MATCH_1}")
       if(folder IN_LIST program_floors OR folder STREQUAL "host" OR folder STREQUAL "web")
         string(APPEND faults "  ${shown}: ${header} (the machine includes only from pc/)\n")
+      elseif(folder STREQUAL "pc" AND room AND NOT header IN_LIST pc_shared_headers)
+        set(to "")
+        if(header MATCHES "^pc/([a-z_]+)/")
+          set(to "${CMAKE_MATCH_1}")
+        endif()
+        if(NOT to IN_LIST allowed_pc_${room})
+          string(APPEND faults "  ${shown}: ${header} (pc/${room} may include only from: "
+            "${allowed_pc_${room}}, and pc/program_types.h)\n")
+        endif()
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+# A room's inner parts, which only files of that room include; the rest of the machine and the
+# host reach them through the room's own headers (the VGA's registers through pc/video/vga.h).
+set(private_pc_video "pc/video/vga_attribute.h" "pc/video/vga_crtc.h" "pc/video/vga_dac.h"
+  "pc/video/vga_memory.h" "pc/video/rom_fonts.h")
+set(private_pc_sound "pc/sound/output_mix_math.h" "pc/sound/blaster/sb_dac.h"
+  "pc/sound/blaster/sb_dsp.h" "pc/sound/blaster/sb_mixer.h")
+set(private_pc_dos "pc/dos/command_interpreter.h" "pc/dos/files/archive_shelf.h"
+  "pc/dos/files/archive_tree.h" "pc/dos/files/held_file.h")
+file(GLOB_RECURSE all_sources "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cpp")
+foreach(source IN LISTS all_sources)
+  included_headers("${source}" headers)
+  file(RELATIVE_PATH shown "${SOURCE_DIR}" "${source}")
+  foreach(header IN LISTS headers)
+    if(header MATCHES "^pc/([a-z_]+)/")
+      set(room "${CMAKE_MATCH_1}")
+      if(header IN_LIST private_pc_${room} AND NOT shown MATCHES "^src/pc/${room}/")
+        string(APPEND faults "  ${shown}: ${header} (an inner part of pc/${room}, for its own "
+          "files only)\n")
       endif()
     endif()
   endforeach()

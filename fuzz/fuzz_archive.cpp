@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "fuzz_dos.h"
-#include "pc/dos_file_system.h"
+#include "pc/dos/files/dos_file_system.h"
 
 namespace fs = std::filesystem;
 

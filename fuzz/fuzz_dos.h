@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "pc/dos_file_system.h"
+#include "pc/dos/files/dos_file_system.h"
 
 inline const std::filesystem::path& FuzzFolder() {
   static const std::filesystem::path folder = [] {

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/dos_file_system.h"
-#include "pc/dos_names.h"
+#include "pc/dos/files/dos_file_system.h"
+#include "pc/dos/files/dos_names.h"
 
 namespace fs = std::filesystem;
 

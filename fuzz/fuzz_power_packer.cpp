@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "fuzz_dos.h"
-#include "pc/archives/archive_reader.h"
-#include "pc/archives/power_packer.h"
-#include "pc/dos_file_system.h"
+#include "pc/dos/files/archive_reader.h"
+#include "pc/dos/files/dos_file_system.h"
+#include "pc/dos/files/power_packer.h"
 
 namespace fs = std::filesystem;
 

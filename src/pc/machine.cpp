@@ -20,8 +20,7 @@ DateTime MachineOptions::HostLocalTime() {
 Machine::Machine(MachineOptions options)
     : options_(std::move(options)),
       pit_(ports_, scheduler_, clock_, [this] { RaiseIrq(0); }),
-      cmos_(ports_, clock_, options_.startTime),
-      dos_(*this, options_.poolBytes) {
+      cmos_(ports_, clock_, options_.startTime) {
   ports_.SetReporter([this](const std::string& text) { Report(text); });
   video_.SetCard(&vga_);
   video_.SetLineSink([this](std::string_view line) {

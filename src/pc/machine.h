@@ -6,30 +6,30 @@
 #include <string>
 #include <string_view>
 
-#include "pc/bios.h"
-#include "pc/card_lpt_pair.h"
-#include "pc/cmos.h"
-#include "pc/cpu_presets.h"
-#include "pc/dma.h"
-#include "pc/dos.h"
-#include "pc/keyboard.h"
-#include "pc/lpt_dac.h"
-#include "pc/memory.h"
-#include "pc/mouse_driver.h"
-#include "pc/opl.h"
-#include "pc/output_mix.h"
-#include "pc/parallel_port.h"
-#include "pc/pc_speaker.h"
-#include "pc/pic.h"
-#include "pc/pit.h"
-#include "pc/port_bus.h"
-#include "pc/scheduler.h"
-#include "pc/sound_blaster.h"
-#include "pc/stereo_in_one.h"
-#include "pc/vector_table.h"
-#include "pc/vga.h"
-#include "pc/video_bios.h"
-#include "pc/virtual_time.h"
+#include "pc/bios/bios.h"
+#include "pc/bios/mouse_driver.h"
+#include "pc/board/cpu_presets.h"
+#include "pc/board/memory.h"
+#include "pc/board/port_bus.h"
+#include "pc/board/scheduler.h"
+#include "pc/board/vector_table.h"
+#include "pc/board/virtual_time.h"
+#include "pc/chips/cmos.h"
+#include "pc/chips/dma.h"
+#include "pc/chips/keyboard.h"
+#include "pc/chips/parallel_port.h"
+#include "pc/chips/pic.h"
+#include "pc/chips/pit.h"
+#include "pc/dos/dos.h"
+#include "pc/sound/blaster/card_lpt_pair.h"
+#include "pc/sound/blaster/sound_blaster.h"
+#include "pc/sound/lpt_dac.h"
+#include "pc/sound/opl.h"
+#include "pc/sound/output_mix.h"
+#include "pc/sound/pc_speaker.h"
+#include "pc/sound/stereo_in_one.h"
+#include "pc/video/vga.h"
+#include "pc/video/video_bios.h"
 
 namespace pc {
 
@@ -69,7 +69,7 @@ struct MachineStuck {
 // services; interrupts are delivered only at those calls (delivery points), never in between.
 class Machine {
  public:
-  static constexpr TimeNs kPortAccessNs = kNsPerMicrosecond;
+  static constexpr TimeNs kPortAccessNs = pc::kPortAccessNs;
 
   explicit Machine(MachineOptions options = {});
   ~Machine();
@@ -157,6 +157,34 @@ class Machine {
   int Run(const std::function<void()>& programMain);
 
  private:
+  // What the BIOS, DOS and the mouse driver see of the machine: the processor that runs them,
+  // the chips, and for DOS the BIOS's keys and ticks and the text screen.
+  class Platform final : public DosPlatform {
+   public:
+    explicit Platform(Machine& machine) : machine_(machine) {}
+    void Out(std::uint16_t port, std::uint8_t value) override { machine_.Out(port, value); }
+    void CallInterrupt(std::uint8_t vector) override { machine_.CallInterrupt(vector); }
+    void Halt() override { machine_.Halt(); }
+    void ServicePoint() override { machine_.ServicePoint(); }
+    bool InterruptsEnabled() const override { return machine_.InterruptsEnabled(); }
+    void RunAsInterrupt(const std::function<void()>& code) override {
+      machine_.RunAsInterrupt(code);
+    }
+    Clock& clock() override { return machine_.clock_; }
+    Memory& memory() override { return machine_.memory_; }
+    VectorTable& vectors() override { return machine_.vectors_; }
+    Cmos& cmos() override { return machine_.cmos_; }
+    Keyboard& keyboard() override { return machine_.keyboard_; }
+    std::uint16_t ReadKey() override { return machine_.bios_.ReadKey(); }
+    std::uint32_t Ticks() const override { return machine_.bios_.Ticks(); }
+    void SetTicks(std::uint32_t ticks) override { machine_.bios_.SetTicks(ticks); }
+    void WriteText(std::string_view text) override { machine_.video_.WriteText(text); }
+    void ClearScreen() override { machine_.video_.ClearScreen(); }
+
+   private:
+    Machine& machine_;
+  };
+
   void DeliveryPoint(bool hostInput) {
     scheduler_.RunDue(clock_.Now(), hostInput);
     if (interruptsEnabled_ && pic_.AnyRequest()) DispatchInterrupts();
@@ -165,6 +193,7 @@ class Machine {
   TimeNs PortAccessNs() const { return cpuCostModel_ ? costs_.portAccessNs : kPortAccessNs; }
 
   MachineOptions options_;
+  Platform platform_{*this};
   Clock clock_;
   Scheduler scheduler_;
   PortBus ports_;
@@ -176,8 +205,8 @@ class Machine {
   Keyboard keyboard_{memory_};
   VideoBios video_{memory_};
   Vga vga_{ports_, clock_, memory_};
-  Bios bios_{*this};
-  Dos dos_;
+  Bios bios_{platform_, memory_, vectors_, cmos_, keyboard_};
+  Dos dos_{platform_, options_.poolBytes};
   // Sound: the speakers first, so that they outlive the devices feeding them.
   OutputMix outputMix_;
   LptDac lpt1Dac_{outputMix_, OutputMix::Pan::kLeft, "lpt1"};
@@ -191,7 +220,7 @@ class Machine {
   std::unique_ptr<SoundBlaster> soundBlaster_;
   // With a card, how it is wired beside the printer port's DACs when played as a DAC.
   std::unique_ptr<CardLptPair> cardLptPair_;
-  MouseDriver mouse_{*this};
+  MouseDriver mouse_{platform_, clock_, scheduler_, video_};
   Pacer* pacer_ = nullptr;
   bool interruptsEnabled_ = true;
   bool cpuCostModel_ = false;

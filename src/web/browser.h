@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "pc/virtual_time.h"
+#include "pc/board/virtual_time.h"
 
 namespace web {
 

@@ -1,6 +1,6 @@
 // The browser build reads no archives: libarchive and zlib are not part of the toolchain it is
 // built with. Archives show as plain files, and loading one says it is no module.
-#include "pc/archives/archive_reader.h"
+#include "pc/dos/files/archive_reader.h"
 
 namespace pc {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "host/input/input_mapping.h"
-#include "pc/keyboard.h"
+#include "pc/chips/keyboard.h"
 
 namespace web {
 

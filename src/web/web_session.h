@@ -10,7 +10,7 @@
 #include "host/input/pointer_sync.h"
 #include "host/window/picture_hand_over.h"
 #include "pc/machine.h"
-#include "pc/vga_render.h"
+#include "pc/video/vga_render.h"
 #include "web/browser.h"
 #include "web/browser_audio.h"
 

@@ -19,7 +19,7 @@
 #include "foundation/settings.h"
 #include "gfx/mouse.h"
 #include "gfx/virtual_screen.h"
-#include "pc/keyboard.h"
+#include "pc/chips/keyboard.h"
 #include "screens/file_selector.h"
 #include "screens/main_panel.h"
 #include "support/archive_file.h"

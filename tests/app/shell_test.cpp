@@ -18,8 +18,8 @@
 #include "foundation/settings.h"
 #include "gfx/mouse.h"
 #include "gfx/virtual_screen.h"
-#include "pc/bios.h"
-#include "pc/vga_pixels.h"
+#include "pc/bios/bios.h"
+#include "pc/video/vga_pixels.h"
 #include "screens/main_panel.h"
 #include "support/player.h"
 
@@ -45,11 +45,11 @@ class Shell : public ::testing::Test {
   pc::Machine& machine() { return p_.machine(); }
   // A COMSPEC of the test's own, run as the interpreter would be.
   void Interpreter(std::function<void(pc::Machine&, pc::ExecContext&)> during) {
-    machine().dos().exec().AddBuiltIn(
-        "C:\\FAKE.COM", [during = std::move(during)](pc::Machine& m, pc::ExecContext& c) {
-          during(m, c);
-          return std::uint8_t{0};
-        });
+    machine().dos().exec().AddBuiltIn("C:\\FAKE.COM",
+                                      [this, during = std::move(during)](pc::ExecContext& c) {
+                                        during(machine(), c);
+                                        return std::uint8_t{0};
+                                      });
     machine().dos().SetEnvironmentVariable("COMSPEC", "C:\\FAKE.COM");
   }
   void Type(const std::string& text) {

@@ -11,7 +11,7 @@
 #include "foundation/resident.h"
 #include "foundation/services.h"
 #include "foundation/settings.h"
-#include "pc/keyboard.h"
+#include "pc/chips/keyboard.h"
 #include "screens/help_viewer.h"
 #include "support/mod_file.h"
 #include "support/program_file.h"

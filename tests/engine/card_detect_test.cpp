@@ -13,7 +13,7 @@
 #include "engine/sound_card.h"
 #include "foundation/resident.h"
 #include "foundation/services.h"
-#include "pc/keyboard.h"
+#include "pc/chips/keyboard.h"
 #include "pc/machine.h"
 #include "pc/program_interface.h"
 #include "support/test_machine.h"

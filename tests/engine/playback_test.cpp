@@ -13,7 +13,7 @@
 #include "engine/sound_card.h"
 #include "engine/timer_devices.h"
 #include "foundation/settings.h"
-#include "pc/bios.h"
+#include "pc/bios/bios.h"
 #include "pc/program_interface.h"
 #include "support/mod_file.h"
 #include "support/sound_capture.h"

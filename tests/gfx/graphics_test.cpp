@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "pc/machine.h"
-#include "pc/vga_pixels.h"
+#include "pc/video/vga_pixels.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "gfx/soft_cursor.h"
 #include "gfx/vga_registers.h"
 #include "gfx/virtual_screen.h"
-#include "pc/vga_pixels.h"
-#include "pc/vga_render.h"
+#include "pc/video/vga_pixels.h"
+#include "pc/video/vga_render.h"
 #include "support/test_machine.h"
 #include "visuals/status_panel.h"
 

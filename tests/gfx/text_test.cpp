@@ -7,9 +7,9 @@
 #include "gfx/fonts.h"
 #include "gfx/graphics.h"
 #include "gfx/lcd.h"
-#include "pc/keyboard.h"
+#include "pc/chips/keyboard.h"
 #include "pc/machine.h"
-#include "pc/vga_pixels.h"
+#include "pc/video/vga_pixels.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "gfx/palette.h"
 #include "pc/machine.h"
 #include "pc/program_interface.h"
-#include "pc/vga_pixels.h"
-#include "pc/vga_render.h"
+#include "pc/video/vga_pixels.h"
+#include "pc/video/vga_render.h"
 
 namespace {
 

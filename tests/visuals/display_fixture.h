@@ -21,7 +21,7 @@
 #include "gfx/soft_cursor.h"
 #include "gfx/virtual_screen.h"
 #include "pc/program_interface.h"
-#include "pc/vga_pixels.h"
+#include "pc/video/vga_pixels.h"
 #include "screens/main_panel.h"
 #include "support/panel_startup.h"
 #include "support/test_machine.h"

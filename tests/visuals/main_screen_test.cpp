@@ -14,7 +14,7 @@
 #include "gfx/mouse.h"
 #include "gfx/soft_cursor.h"
 #include "gfx/virtual_screen.h"
-#include "pc/vga_pixels.h"
+#include "pc/video/vga_pixels.h"
 #include "support/test_machine.h"
 #include "visuals/logo.h"
 #include "visuals/panel_parts.h"

@@ -17,7 +17,7 @@
 #include "gfx/lcd.h"
 #include "gfx/mouse.h"
 #include "pc/machine.h"
-#include "pc/vga_pixels.h"
+#include "pc/video/vga_pixels.h"
 #include "visuals/status_panel.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
 #include "gfx/soft_cursor.h"
-#include "pc/keyboard.h"
-#include "pc/vga_pixels.h"
+#include "pc/chips/keyboard.h"
+#include "pc/video/vga_pixels.h"
 #include "support/test_machine.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "gfx/graphics.h"
 #include "gfx/mouse.h"
 #include "gfx/soft_cursor.h"
-#include "pc/vga_pixels.h"
+#include "pc/video/vga_pixels.h"
 #include "support/test_machine.h"
 #include "widgets/choice_lists.h"
 #include "widgets/slider.h"

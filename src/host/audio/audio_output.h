@@ -12,7 +12,7 @@
 #include "host/audio/drop_outs.h"
 #include "host/audio/resampler.h"
 #include "host/audio/spsc_ring.h"
-#include "pc/virtual_time.h"
+#include "pc/board/virtual_time.h"
 
 namespace host {
 

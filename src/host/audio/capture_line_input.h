@@ -8,7 +8,7 @@
 
 #include "host/audio/resampler.h"
 #include "host/audio/spsc_ring.h"
-#include "pc/line_input.h"
+#include "pc/sound/blaster/line_input.h"
 
 namespace host {
 

@@ -10,7 +10,7 @@
 #include "host/command_line/usage.h"
 #include "host/machine/child_process.h"
 #include "host/video/video_format.h"
-#include "pc/cpu_presets.h"
+#include "pc/board/cpu_presets.h"
 
 namespace host {
 

@@ -6,7 +6,7 @@
 #include "app/program.h"
 #include "host/command_line/play_options.h"
 #include "host/machine/machine_setup.h"
-#include "pc/virtual_time.h"
+#include "pc/board/virtual_time.h"
 
 namespace host {
 

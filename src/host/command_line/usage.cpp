@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "host/video/video_format.h"
-#include "pc/cpu_presets.h"
+#include "pc/board/cpu_presets.h"
 
 namespace host {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cctype>
 
-#include "pc/keyboard.h"
+#include "pc/chips/keyboard.h"
 
 namespace host {
 

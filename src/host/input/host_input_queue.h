@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "host/input/bios_keys.h"
-#include "pc/mouse_driver.h"
-#include "pc/virtual_time.h"
+#include "pc/bios/mouse_driver.h"
+#include "pc/board/virtual_time.h"
 
 namespace host {
 

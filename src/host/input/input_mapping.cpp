@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "pc/keyboard.h"
+#include "pc/chips/keyboard.h"
 
 namespace host {
 

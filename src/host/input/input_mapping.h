@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/input/bios_keys.h"
-#include "pc/vga.h"
+#include "pc/video/vga.h"
 
 namespace host {
 

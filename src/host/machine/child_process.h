@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "pc/host_program.h"
+#include "pc/dos/host_program.h"
 
 namespace host {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pc/virtual_time.h"
+#include "pc/board/virtual_time.h"
 
 namespace host {
 

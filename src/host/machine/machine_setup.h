@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/child_handoff.h"
-#include "pc/line_input.h"
+#include "pc/dos/child_handoff.h"
 #include "pc/machine.h"
+#include "pc/sound/blaster/line_input.h"
 
 namespace host {
 

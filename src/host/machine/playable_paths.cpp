@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "pc/archives/archive_reader.h"
+#include "pc/dos/files/archive_reader.h"
 
 namespace host {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/dos_file_system.h"
+#include "pc/dos/files/dos_file_system.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pc/machine.h"
-#include "pc/vga_render.h"
+#include "pc/video/vga_render.h"
 
 namespace host {
 

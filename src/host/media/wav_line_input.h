@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/line_input.h"
+#include "pc/sound/blaster/line_input.h"
 
 namespace host {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/input/bios_keys.h"
-#include "pc/virtual_time.h"
+#include "pc/board/virtual_time.h"
 
 namespace host {
 

@@ -10,7 +10,7 @@
 #include "host/machine/playable_paths.h"
 #include "host/media/output_probe.h"
 #include "host/media/png_writer.h"
-#include "pc/keyboard.h"
+#include "pc/chips/keyboard.h"
 
 namespace host {
 

@@ -6,7 +6,7 @@
 #include "app/file_list.h"
 #include "app/program.h"
 #include "host/reports/module_notes.h"
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 #include "pc/machine.h"
 
 namespace host {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "host/input/input_mapping.h"
-#include "pc/vga.h"
-#include "pc/vga_render.h"
+#include "pc/video/vga.h"
+#include "pc/video/vga_render.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "pc/virtual_time.h"
+#include "pc/board/virtual_time.h"
 
 namespace host {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/video/video_format.h"
-#include "pc/virtual_time.h"
+#include "pc/board/virtual_time.h"
 
 struct AVFormatContext;
 struct AVCodecContext;

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <vector>
 
-#include "pc/vga.h"
-#include "pc/vga_render.h"
-#include "pc/virtual_time.h"
+#include "pc/board/virtual_time.h"
+#include "pc/video/vga.h"
+#include "pc/video/vga_render.h"
 
 namespace host {
 

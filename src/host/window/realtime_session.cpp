@@ -5,7 +5,7 @@
 
 #include "host/machine/frame_clock.h"
 #include "host/machine/playable_paths.h"
-#include "pc/keyboard.h"
+#include "pc/chips/keyboard.h"
 
 namespace host {
 

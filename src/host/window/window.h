@@ -9,7 +9,7 @@
 
 #include "host/input/input_mapping.h"
 #include "host/window/picture_hand_over.h"
-#include "pc/vga.h"
+#include "pc/video/vga.h"
 
 namespace host {
 

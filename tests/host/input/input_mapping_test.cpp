@@ -3,7 +3,7 @@
 #include <SDL_keyboard.h>
 #include <gtest/gtest.h>
 
-#include "pc/keyboard.h"
+#include "pc/chips/keyboard.h"
 
 namespace host {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "foundation/settings.h"
-#include "pc/vga_render.h"
+#include "pc/video/vga_render.h"
 #include "support/config_file.h"
 #include "support/mod_file.h"
 #include "support/png_reader.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/archives/power_packer.h"
+#include "pc/dos/files/power_packer.h"
 #include "support/archive_file.h"
 #include "support/run_binary.h"
 #include "support/shared_mods.h"

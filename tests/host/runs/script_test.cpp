@@ -15,7 +15,7 @@
 #include "host/input/bios_keys.h"
 #include "host/offline/script_parser.h"
 #include "host/offline/script_player.h"
-#include "pc/vga_render.h"
+#include "pc/video/vga_render.h"
 #include "support/config_file.h"
 #include "support/mod_file.h"
 #include "support/png_reader.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "pc/child_handoff.h"
+#include "pc/dos/child_handoff.h"
 #include "support/mod_file.h"
 #include "support/png_reader.h"
 #include "support/run_binary.h"
