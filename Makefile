@@ -3,6 +3,7 @@
 
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
+WEB_DIR ?= build-web
 RELEASE_DIR ?= build-release
 JOBS ?= $(shell nproc)
 DEBIAN_PACKAGES := cmake make g++ pkg-config libcli11-dev libgtest-dev libgmock-dev \
@@ -17,7 +18,8 @@ DESTDIR ?=
 # `make run` opens the window on the demo song; RUN_ARGS="song.mod" plays another.
 RUN_ARGS ?=
 
-.PHONY: all deps configure build program run test test-plain test-asan test-fuzz fuzz bench soak screenshot install clean
+.PHONY: all deps configure build program run test test-plain test-asan test-fuzz test-web fuzz bench soak \
+	screenshot install web web-serve clean
 
 all: build
 
@@ -76,17 +78,37 @@ fuzz: deps
 	@$(MAKE) --no-print-directory deps DEBIAN_PACKAGES="$(FUZZ_PACKAGES)"
 	fuzz/run -j $(JOBS) $(FUZZ_SECONDS)
 
-# The three runs go ahead whatever the one before gave; one line at the end sums them up, and
-# the exit code is 0 only when all three passed.
+# The four runs go ahead whatever the one before gave; one line at the end sums them up, and
+# the exit code is 0 only when all four passed.
 test:
-	@rm -f $(BUILD_DIR)/test-counts.txt $(ASAN_DIR)/test-counts.txt build-fuzz/test-counts.txt
+	@rm -f $(BUILD_DIR)/test-counts.txt $(ASAN_DIR)/test-counts.txt build-fuzz/test-counts.txt \
+	  $(WEB_DIR)/test-counts.txt
 	@status=0; \
 	$(MAKE) --no-print-directory test-plain || status=1; \
 	$(MAKE) --no-print-directory test-asan || status=1; \
 	$(MAKE) --no-print-directory test-fuzz || status=1; \
+	$(MAKE) --no-print-directory test-web || status=1; \
 	echo; \
-	tools/test_summary.sh plain=$(BUILD_DIR) sanitizer=$(ASAN_DIR) fuzz=build-fuzz || status=1; \
+	tools/test_summary.sh plain=$(BUILD_DIR) sanitizer=$(ASAN_DIR) fuzz=build-fuzz \
+	  browser=$(WEB_DIR) || status=1; \
 	exit $$status
+
+# The browser version: build-web/index.html with the program as WebAssembly (docs/web.md).
+# Emscripten needs node-acorn; Chromium runs the browser test.
+WEB_PACKAGES := emscripten node-acorn chromium
+WEB_PORT ?= 8030
+web: configure
+	@$(MAKE) --no-print-directory deps DEBIAN_PACKAGES="$(WEB_PACKAGES)"
+	tools/web_build.sh $(BUILD_DIR) $(WEB_DIR) $(JOBS)
+
+web-serve: web
+	@echo "Ondascope at http://localhost:$(WEB_PORT)/ (?demo starts the demo song at once)"
+	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_DIR) $(WEB_PORT)
+
+# The page in headless Chromium, against the native program's screenshot of the same moment.
+test-web: program
+	@$(MAKE) --no-print-directory deps DEBIAN_PACKAGES="$(WEB_PACKAGES)" || true
+	tests/web/run_browser_test.sh $(BUILD_DIR) $(WEB_DIR) $(JOBS)
 
 install: deps $(RELEASE_DIR)/CMakeCache.txt
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
@@ -116,4 +138,4 @@ soak: deps
 	build-bench/ondascope_soak --device lptstereo --rate 44100 --hours $(SOAK_HOURS) $(SOAK_MODULE)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(RELEASE_DIR) build-bench build-fuzz
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(RELEASE_DIR) $(WEB_DIR) build-bench build-fuzz

@@ -54,7 +54,7 @@ foreach(floor IN LISTS program_floors)
   endforeach()
 endforeach()
 
-# The machine knows nothing of the program or the host. Inside it the rooms are floors too: the
+# The machine knows nothing of the program or the hosts (the window's and the page's). Inside it the rooms are floors too: the
 # board (time, scheduler, port bus, memory) below the chips, the chips below the devices; sound,
 # video and DOS never include each other; the BIOS stands on video; only the machine itself
 # (the files at pc/) ties the rooms together. Everything may use the program's plain types.
@@ -80,7 +80,7 @@ foreach(source IN LISTS machine_sources)
   foreach(header IN LISTS headers)
     if(header MATCHES "^([a-z_]+)/")
       set(folder "${CMAKE_MATCH_1}")
-      if(folder IN_LIST program_floors OR folder STREQUAL "host")
+      if(folder IN_LIST program_floors OR folder STREQUAL "host" OR folder STREQUAL "web")
         string(APPEND faults "  ${shown}: ${header} (the machine includes only from pc/)\n")
       elseif(folder STREQUAL "pc" AND room AND NOT header IN_LIST pc_shared_headers)
         set(to "")
@@ -155,6 +155,9 @@ foreach(room IN LISTS host_rooms)
           string(APPEND faults "  ${shown}: ${header} (host/${room} may include only from: "
             "${host_allowed_${room}})\n")
         endif()
+      endif()
+      if(header MATCHES "^web/")
+        string(APPEND faults "  ${shown}: ${header} (the window's host knows nothing of the page's)\n")
       endif()
     endforeach()
   endforeach()

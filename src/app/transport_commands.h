@@ -3,6 +3,7 @@
 // The commands that the keys and the panel buttons share: the transport, file and pattern
 // stepping, the mixing rate, the voice switches, the picture mode and the way out.
 
+#include <cstddef>
 #include <cstdint>
 
 // Starts the song, or resumes it when paused; acts only while nothing plays.
