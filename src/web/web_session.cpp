@@ -25,7 +25,9 @@ WebSession::WebSession(pc::Machine& machine, BrowserAudio& audio, host::HostInpu
     : machine_(machine),
       audio_(audio),
       input_(input),
-      pacer_(*this, &audio, MakeHooks(), kLatencyNs),
+      pacer_(*this, &audio,
+             host::RealtimePacer::MachineHooks(machine, [this](TimeNs at) { ArmInput(at); }),
+             kLatencyNs),
       pointer_(machine, [this] { ArmInput(machine_.clock().Now()); }),
       frameTimer_(machine.scheduler().Add("page frame", pc::Scheduler::Kind::kHardware,
                                           [this](TimeNs due) { OnFrame(due); })),
@@ -48,17 +50,6 @@ WebSession::~WebSession() {
 bool WebSession::Sleep(TimeNs until) {
   Yield(until);
   return TakeInput();
-}
-
-host::RealtimePacer::Hooks WebSession::MakeHooks() {
-  host::RealtimePacer::Hooks hooks;
-  hooks.renderSound = [this](TimeNs upTo) {
-    machine_.outputMix().RenderUpTo(upTo);
-    machine_.outputMix().Flush();
-  };
-  hooks.inputArrived = [this](TimeNs at) { ArmInput(at); };
-  hooks.warn = [](std::string_view text) { std::cerr << "ondascope: " << text << '\n'; };
-  return hooks;
 }
 
 void WebSession::Yield(TimeNs until) {

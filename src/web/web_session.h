@@ -37,7 +37,6 @@ class WebSession final : public host::HostWaiter {
   static constexpr pc::TimeNs kLatencyNs = 100 * pc::kNsPerMillisecond;
 
  private:
-  host::RealtimePacer::Hooks MakeHooks();
   void Yield(pc::TimeNs until);
   void Present();
   void OnFrame(pc::TimeNs due);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 namespace host {
 
@@ -35,6 +36,18 @@ constexpr TimeNs kStartHalfLifeNs = 500 * kNsPerMillisecond;
 // The device's first hand-overs come before the machine has sound: no lateness is counted then.
 constexpr TimeNs kStartNs = 250 * kNsPerMillisecond;
 }  // namespace
+
+RealtimePacer::Hooks RealtimePacer::MachineHooks(pc::Machine& machine,
+                                                 std::function<void(TimeNs at)> inputArrived) {
+  Hooks hooks;
+  hooks.renderSound = [&machine](TimeNs upTo) {
+    machine.outputMix().RenderUpTo(upTo);
+    machine.outputMix().Flush();
+  };
+  hooks.inputArrived = std::move(inputArrived);
+  hooks.warn = [](std::string_view text) { std::cerr << "ondascope: " << text << '\n'; };
+  return hooks;
+}
 
 RealtimePacer::RealtimePacer(HostWaiter& host, PlaybackClock* playback, Hooks hooks, TimeNs latency)
     : host_(host), playback_(playback), hooks_(std::move(hooks)) {

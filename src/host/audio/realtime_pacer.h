@@ -42,6 +42,8 @@ class RealtimePacer final : public pc::Pacer {
     std::function<void(pc::TimeNs at)> inputArrived;
     std::function<void(std::string_view)> warn;
   };
+  // The hooks of a session that plays the machine's output mix and warns on stderr.
+  static Hooks MachineHooks(pc::Machine& machine, std::function<void(pc::TimeNs at)> inputArrived);
   // Key to sound unless asked otherwise: a player is no instrument, and a busy desktop wakes a
   // program tens of milliseconds late now and then.
   static constexpr pc::TimeNs kDefaultLatencyNs = 40 * pc::kNsPerMillisecond;

@@ -25,7 +25,8 @@ RealtimeSession::RealtimeSession(pc::Machine& machine, AudioOutput* audio, HostI
       audio_(audio),
       input_(input),
       picture_(picture),
-      pacer_(*this, audio, MakeHooks(), latency),
+      pacer_(*this, audio,
+             RealtimePacer::MachineHooks(machine, [this](TimeNs at) { ArmInput(at); }), latency),
       pointer_(machine, [this] { ArmInput(machine_.clock().Now()); }),
       frameTimer_(machine.scheduler().Add("window frame", pc::Scheduler::Kind::kHardware,
                                           [this](TimeNs due) { OnFrame(due); })),
@@ -59,17 +60,6 @@ void RealtimeSession::Drain() {
   while (audio_->Buffered() > 0 && Now() < end && audio_->PlayedUpTo(Now()) >= 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-}
-
-RealtimePacer::Hooks RealtimeSession::MakeHooks() {
-  RealtimePacer::Hooks hooks;
-  hooks.renderSound = [this](TimeNs upTo) {
-    machine_.outputMix().RenderUpTo(upTo);
-    machine_.outputMix().Flush();
-  };
-  hooks.inputArrived = [this](TimeNs at) { ArmInput(at); };
-  hooks.warn = [](std::string_view text) { std::cerr << "ondascope: " << text << '\n'; };
-  return hooks;
 }
 
 TimeNs RealtimeSession::NextFrame(TimeNs after) const {

@@ -37,7 +37,6 @@ class RealtimeSession final : public HostWaiter {
   const RealtimePacer& pacer() const { return pacer_; }
 
  private:
-  RealtimePacer::Hooks MakeHooks();
   pc::TimeNs NextFrame(pc::TimeNs after) const;
   void OnFrame(pc::TimeNs due);
   void OfferPicture();
