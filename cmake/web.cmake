@@ -10,23 +10,13 @@ set(WEB_GENERATED ${ONDASCOPE_WEB_INPUTS}/generated)
 file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS src/*.cpp)
 list(FILTER WEB_SOURCES EXCLUDE REGEX "/src/(host|web)/")
 list(FILTER WEB_SOURCES EXCLUDE REGEX "/archive_reader\\.cpp$")
-# The window's pieces the page's host shares, found by name wherever the host keeps them.
-set(WEB_HOST_PIECES bios_keys frame_clock host_input_queue input_mapping picture_hand_over
-  playable_paths pointer_sync realtime_pacer)
-file(GLOB_RECURSE HOST_CANDIDATES CONFIGURE_DEPENDS src/host/*.cpp)
-foreach(piece IN LISTS WEB_HOST_PIECES)
-  set(found "")
-  foreach(candidate IN LISTS HOST_CANDIDATES)
-    get_filename_component(name ${candidate} NAME_WE)
-    if(name STREQUAL piece)
-      set(found ${candidate})
-    endif()
-  endforeach()
-  if(NOT found)
-    message(FATAL_ERROR "The web host needs src/host's ${piece}.cpp, which is not there")
-  endif()
-  list(APPEND WEB_SOURCES ${found})
-endforeach()
+# The window's pieces that need no SDL, which the page's host shares.
+list(APPEND WEB_SOURCES
+  src/host/input/bios_keys.cpp src/host/input/host_input_queue.cpp
+  src/host/input/input_mapping.cpp src/host/input/pointer_sync.cpp
+  src/host/machine/frame_clock.cpp src/host/machine/playable_paths.cpp
+  src/host/audio/realtime_pacer.cpp
+  src/host/window/machine_input.cpp src/host/window/picture_hand_over.cpp)
 file(GLOB WEB_HOST_SOURCES CONFIGURE_DEPENDS src/web/*.cpp)
 
 foreach(generated rom_fonts panel_font logo spectrum_tables built_in_program_file)

@@ -1,10 +1,8 @@
 #include "web/web_session.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "host/machine/frame_clock.h"
-#include "host/machine/playable_paths.h"
 #include "web/browser.h"
 
 namespace web {
@@ -26,13 +24,12 @@ WebSession::WebSession(pc::Machine& machine, BrowserAudio& audio, host::HostInpu
       audio_(audio),
       input_(input),
       pacer_(*this, &audio,
-             host::RealtimePacer::MachineHooks(machine, [this](TimeNs at) { ArmInput(at); }),
+             host::RealtimePacer::MachineHooks(machine,
+                                               [this](TimeNs at) { machineInput_.ArmAt(at); }),
              kLatencyNs),
-      pointer_(machine, [this] { ArmInput(machine_.clock().Now()); }),
       frameTimer_(machine.scheduler().Add("page frame", pc::Scheduler::Kind::kHardware,
                                           [this](TimeNs due) { OnFrame(due); })),
-      inputTimer_(machine.scheduler().Add("page input", pc::Scheduler::Kind::kHostInput,
-                                          [this](TimeNs) { OnInput(); })) {
+      machineInput_(machine, input, "page input", true, nullptr) {
   machine_.outputMix().SetSink(
       [this](std::span<const std::int16_t> frames) { audio_.Write(frames); });
   machine_.scheduler().Arm(frameTimer_, machine_.clock().Now());
@@ -44,12 +41,11 @@ WebSession::~WebSession() {
   machine_.SetPacer(nullptr);
   machine_.outputMix().SetSink(nullptr);
   machine_.scheduler().Remove(frameTimer_);
-  machine_.scheduler().Remove(inputTimer_);
 }
 
 bool WebSession::Sleep(TimeNs until) {
   Yield(until);
-  return TakeInput();
+  return machineInput_.Take();
 }
 
 void WebSession::Yield(TimeNs until) {
@@ -126,96 +122,13 @@ void WebSession::OnFrame(TimeNs due) {
   const pc::RgbImage& image = renderer_.Render(vga);
   const pc::Vga::Kind kind = vga.DisplayKind();
   frames_.Offer(renderer_, image, kind, pc::VgaRenderer::BorderColour(vga), now);
-  const host::ViewGeometry geometry = host::FitPicture(input_.WindowWidth(), input_.WindowHeight(),
-                                                       image.width, image.height, kind);
-  if (!(geometry == geometry_) || kind != kind_) {
-    geometry_ = geometry;
-    kind_ = kind;
-    pointer_.Resync();
-  }
-  const pc::MouseDriver& mouse = machine_.mouse();
-  frames_.SetHostPointerWanted(!(mouse.Installed() && mouse.EventMask() != 0));
+  machineInput_.FollowPicture(image, kind);
+  frames_.SetHostPointerWanted(!machineInput_.ProgramDrawsPointer());
 
-  TakeInput();
-  if (!pending_.empty() || pointer_.Due()) ArmInput(now);
+  machineInput_.Take();
+  machineInput_.DeliverWaiting(now);
   machine_.scheduler().Arm(
       frameTimer_, host::NextFrameStart(std::max(due, now), vga.crtc().CurrentTiming().refreshHz));
-}
-
-void WebSession::ArmInput(TimeNs at) {
-  pc::Scheduler& scheduler = machine_.scheduler();
-  if (!scheduler.IsArmed(inputTimer_) || scheduler.DueTime(inputTimer_) > at) {
-    scheduler.Arm(inputTimer_, at);
-  }
-}
-
-void WebSession::ArmInputLater() {
-  machine_.scheduler().Arm(inputTimer_, machine_.clock().Now() + pc::Machine::kPortAccessNs);
-}
-
-bool WebSession::TakeInput() {
-  return input_.TakeAll(pending_);
-}
-
-// At a host-input delivery point, as the window's session delivers its input.
-void WebSession::OnInput() {
-  using Input = pc::MouseDriver::Input;
-  using Kind = host::HostInput::Kind;
-  pc::MouseDriver& mouse = machine_.mouse();
-  TakeInput();
-  bool resynced = false;
-  for (;;) {
-    const bool resync = pointer_.Due() && !resynced;
-    const bool pointerNext =
-        resync || (!pending_.empty() && (pending_.front().kind == Kind::kPointer ||
-                                         pending_.front().kind == Kind::kWheel ||
-                                         pending_.front().kind == Kind::kPointerBack));
-    if (pointerNext && !mouse.TakesInputNow()) {
-      ArmInputLater();
-      return;
-    }
-    if (resync) {
-      pointer_.Deliver(geometry_, kind_);
-      resynced = true;
-    }
-    if (pending_.empty()) break;
-    const host::HostInput input = pending_.front();
-    pending_.pop_front();
-    switch (input.kind) {
-      case Kind::kKey:
-        machine_.keyboard().Push(input.key.character, input.key.scanCode);
-        break;
-      case Kind::kClose:
-        break;  // a page is closed with its tab
-      case Kind::kPointer:
-        pointer_.HostPointerAt(input.x, input.y, input.moved);
-        pointer_.Deliver(geometry_, kind_);
-        resynced = true;
-        break;
-      case Kind::kButton:
-        mouse.Deliver(input.down ? Input::Press(input.button) : Input::Release(input.button));
-        break;
-      case Kind::kWheel: {
-        if (kind_ != pc::Vga::Kind::kPlanar) break;
-        const pc::MouseDriver::Status status = mouse.GetStatus();
-        for (const host::Point& to : host::WheelMoves(input.x, host::Point{status.x, status.y},
-                                                      host::DisplayStartRow(machine_.vga()))) {
-          mouse.Deliver(Input::MoveTo(to.x, to.y));
-        }
-        pending_.push_front(host::HostInput::Of(Kind::kPointerBack));
-        machine_.scheduler().Arm(inputTimer_, machine_.clock().Now() + kWheelReturnNs);
-        return;
-      }
-      case Kind::kPointerBack:
-        pointer_.Resync();
-        resynced = false;
-        break;
-      case Kind::kDrop:
-        machine_.dos().DropDosPaths(host::DroppedDosPaths(machine_.dos().files(), input.files));
-        break;
-    }
-  }
-  if (pointer_.Due()) ArmInputLater();
 }
 
 }  // namespace web

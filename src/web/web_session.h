@@ -1,13 +1,11 @@
 #pragma once
 
-#include <deque>
 #include <utility>
 #include <vector>
 
 #include "host/audio/realtime_pacer.h"
 #include "host/input/host_input_queue.h"
-#include "host/input/input_mapping.h"
-#include "host/input/pointer_sync.h"
+#include "host/window/machine_input.h"
 #include "host/window/picture_hand_over.h"
 #include "pc/machine.h"
 #include "pc/video/vga_render.h"
@@ -40,26 +38,18 @@ class WebSession final : public host::HostWaiter {
   void Yield(pc::TimeNs until);
   void Present();
   void OnFrame(pc::TimeNs due);
-  void ArmInput(pc::TimeNs at);
-  void ArmInputLater();
-  bool TakeInput();
-  void OnInput();
 
   pc::Machine& machine_;
   BrowserAudio& audio_;
   host::HostInputQueue& input_;
   host::RealtimePacer pacer_;
-  host::PointerSync pointer_;
   pc::VgaRenderer renderer_;
   host::PictureHandOver frames_;
   host::Picture picture_;  // as the canvas shows it
   std::vector<std::uint32_t> rgba_;
   std::pair<int, int> shownStage_{0, 0};  // the page size the canvas was placed for
-  host::ViewGeometry geometry_;
-  pc::Vga::Kind kind_ = pc::Vga::Kind::kText;
   pc::Scheduler::TimerId frameTimer_;
-  pc::Scheduler::TimerId inputTimer_;
-  std::deque<host::HostInput> pending_;
+  host::MachineInput machineInput_;  // a page is closed with its tab: nothing to do then
   pc::TimeNs lastYield_ = 0;
 };
 

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <deque>
-
 #include "host/audio/audio_output.h"
 #include "host/audio/realtime_pacer.h"
 #include "host/input/host_input_queue.h"
-#include "host/input/input_mapping.h"
-#include "host/input/pointer_sync.h"
+#include "host/window/machine_input.h"
 #include "host/window/picture_hand_over.h"
 #include "pc/machine.h"
 #include "pc/video/vga_render.h"
@@ -41,26 +38,15 @@ class RealtimeSession final : public HostWaiter {
   void OnFrame(pc::TimeNs due);
   void OfferPicture();
   void ArmFrame(pc::TimeNs at);
-  void ArmInput(pc::TimeNs at);
-  // At the next delivery point where the program has gone on.
-  void ArmInputLater();
-  // Moves what the window took to the machine's side; answers whether there was any.
-  bool TakeInput();
-  static bool MovesThePointer(HostInput::Kind kind);
-  void OnInput();
 
   pc::Machine& machine_;
   AudioOutput* audio_;
   HostInputQueue& input_;
   PictureHandOver* picture_;
   RealtimePacer pacer_;
-  PointerSync pointer_;
   pc::VgaRenderer renderer_;
-  ViewGeometry geometry_;  // the window's layout of the last picture
-  pc::Vga::Kind kind_ = pc::Vga::Kind::kText;
   pc::Scheduler::TimerId frameTimer_;
-  pc::Scheduler::TimerId inputTimer_;
-  std::deque<HostInput> pending_;
+  MachineInput machineInput_;
 };
 
 }  // namespace host
