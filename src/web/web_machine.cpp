@@ -30,12 +30,7 @@ std::unique_ptr<pc::Machine> MakeWebMachine(const std::vector<std::string>& file
   files.PresentFile(program, host::BuiltInProgramFile());
   files.SetCurrentFromHost(folder);
 
-  std::vector<std::string> arguments;
-  for (const std::string& argument : fileArguments) {
-    std::vector<std::string> paths = host::PlayableDosPaths(files, argument);
-    if (paths.empty()) paths.push_back(argument);
-    arguments.insert(arguments.end(), paths.begin(), paths.end());
-  }
+  std::vector<std::string> arguments = host::ProgramArguments(files, fileArguments);
   const std::string programPath = files.DosPathOf(program).value_or("C:\\ONDASCOP.EXE");
   pc::Dos& dos = machine->dos();
   dos.SetEnvironmentVariable("PATH", "C:\\");

@@ -68,12 +68,7 @@ std::unique_ptr<pc::Machine> MakeMachine(const MachineSetup& setup) {
   }
   files.SetCurrentFromHost(fs::current_path(error));
 
-  std::vector<std::string> arguments;
-  for (const std::string& argument : setup.fileArguments) {
-    std::vector<std::string> paths = PlayableDosPaths(files, argument);
-    if (paths.empty()) paths.push_back(argument);
-    arguments.insert(arguments.end(), paths.begin(), paths.end());
-  }
+  std::vector<std::string> arguments = ProgramArguments(files, setup.fileArguments);
   const std::string programPath = files.DosPathOf(executable).value_or("C:\\ONDASCOP.EXE");
   pc::Dos& dos = machine->dos();
   dos.SetEnvironmentVariable("PATH", programPath.substr(0, programPath.rfind('\\')));

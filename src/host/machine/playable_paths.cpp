@@ -111,6 +111,17 @@ std::vector<std::string> PlayableDosPaths(const pc::DosFileSystem& files,
   return paths;
 }
 
+std::vector<std::string> ProgramArguments(const pc::DosFileSystem& files,
+                                          const std::vector<std::string>& typed) {
+  std::vector<std::string> arguments;
+  for (const std::string& argument : typed) {
+    std::vector<std::string> paths = PlayableDosPaths(files, argument);
+    if (paths.empty()) paths.push_back(argument);
+    arguments.insert(arguments.end(), paths.begin(), paths.end());
+  }
+  return arguments;
+}
+
 std::vector<std::string> DroppedDosPaths(const pc::DosFileSystem& files,
                                          const std::vector<fs::path>& hostPaths) {
   std::vector<std::string> paths;

@@ -27,6 +27,11 @@ bool IsModuleName(std::string_view name);
 std::vector<std::string> PlayableDosPaths(const pc::DosFileSystem& files,
                                           const std::filesystem::path& hostPath);
 
+// The file arguments of a command line, each as above; one on no drive is kept as typed, for
+// the program to say it found nothing there.
+std::vector<std::string> ProgramArguments(const pc::DosFileSystem& files,
+                                          const std::vector<std::string>& typed);
+
 // Files dropped on the window together, each as above; those on no drive are left out.
 std::vector<std::string> DroppedDosPaths(const pc::DosFileSystem& files,
                                          const std::vector<std::filesystem::path>& hostPaths);
