@@ -54,10 +54,11 @@ foreach(floor IN LISTS program_floors)
   endforeach()
 endforeach()
 
-# The machine knows nothing of the program or the hosts (the window's and the page's). Inside it the rooms are floors too: the
-# board (time, scheduler, port bus, memory) below the chips, the chips below the devices; sound,
-# video and DOS never include each other; the BIOS stands on video; only the machine itself
-# (the files at pc/) ties the rooms together. Everything may use the program's plain types.
+# The machine knows nothing of the program or the hosts (the window's and the page's). Inside it
+# the rooms are floors too: the board (time, scheduler, port bus, memory) below the chips, the
+# chips below the devices; sound, video and DOS never include each other; the BIOS stands on
+# video; only the machine itself (the files at pc/) ties the rooms together. Everything may use
+# the program's plain types.
 set(allowed_pc_board board)
 set(allowed_pc_chips chips board)
 set(allowed_pc_video video chips board)

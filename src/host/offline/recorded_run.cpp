@@ -43,21 +43,18 @@ int RunRecorded(const MachineSetup& setup, const std::vector<ScriptCommand>& com
   options.prepare = [&](pc::Machine& machine) {
     recording = MixRecording::Start(machine, recordings.wav, error);
     if (!recording) throw RecordingFailed{error};
-    if (!taps.Start(machine, recordings.taps, error)) {
+    // A later output that cannot start leaves no WAV begun for nothing.
+    const auto abandon = [&](std::string_view option) {
       recording.reset();
       taps = TapSet{};
       RemoveUnstarted(recordings.wav);
-      throw RecordingFailed{"--tap: " + error};
-    }
+      throw RecordingFailed{std::string(option) + ": " + error};
+    };
+    if (!taps.Start(machine, recordings.taps, error)) abandon("--tap");
     if (recordings.video.empty()) return;
     video = VideoRecording::Start(machine, recordings.video, *FindVideoFormat(recordings.video),
                                   length, error);
-    if (!video) {
-      recording.reset();
-      taps = TapSet{};
-      RemoveUnstarted(recordings.wav);
-      throw RecordingFailed{"--video: " + error};
-    }
+    if (!video) abandon("--video");
     recording->SetListener(
         [&video](std::span<const std::int16_t> frames) { video->AddSound(frames); });
   };
